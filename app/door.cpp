@@ -1,0 +1,85 @@
+// Start-up and shutdown: what the door hands the kit, and the first and last
+// screens. The settings are read here and passed down to the FTP client and
+// the message catalogue.
+#include "app/door.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+#include "app/settings.h"
+#include "ftp/control.h"
+#include "kit/kit.h"
+#include "net/net.h"
+#include "term/messages.h"
+#include "term/output.h"
+
+namespace {
+
+constexpr const char* PROGRAM_NAME = "QUILT 1.0";
+constexpr const char* PROGRAM_VERSION = "1.0";
+constexpr const char* COPYRIGHT_LINE = "Copyright (c) the QUILT developers";
+constexpr int INACTIVITY_SECONDS = 600;
+constexpr const char* CLEAR_AND_HOME = "\x1b[2J\x1b[1;1H";
+
+DoorSettings door_settings;
+
+const char* read_environment(const char* name) {
+    return std::getenv(name);
+}
+
+bool equals_no_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+        if (ca != cb) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+int option_hook(const char* word) {
+    if (equals_no_case(word, "-ES") || equals_no_case(word, "/ES")) {
+        current_language = LANG_SPANISH;
+        return 1;
+    }
+    return 0;
+}
+
+void door_startup(const char* command_line, int show_window_command) {
+    door_settings = settings_load(read_environment);
+    messages_set_host(door_settings.archive_host);
+    ftp_configure({door_settings.archive_host, door_settings.archive_port,
+                   door_settings.anonymous_password, door_settings.net_timeout_ms});
+
+    KitSettings& kit = kit_settings();
+    std::snprintf(kit.program_name, sizeof kit.program_name, "%s", PROGRAM_NAME);
+    std::snprintf(kit.version, sizeof kit.version, "%s", PROGRAM_VERSION);
+    std::snprintf(kit.copyright, sizeof kit.copyright, "%s", COPYRIGHT_LINE);
+    kit.option_hook = option_hook;
+    kit.disabling_switches |= KIT_NO_LOCAL_NAME_PROMPT;
+
+    kit_parse_command_line(command_line);
+    kit.show_window_command = show_window_command;
+    kit_init();
+    kit.inactivity_seconds = INACTIVITY_SECONDS;
+    kit.inactivity_warning_seconds = 0;
+
+    net_startup(); // a failure shows up as the unreachable-archive notice
+
+    term_set_color(7, 0);
+    term_write_str(CLEAR_AND_HOME);
+    term_print_pipe("|07");
+    term_print_pipe(message_text(MSG_CONNECTING));
+    term_flush();
+}
+
+void door_shutdown() {
+    term_set_color(7, 0);
+    term_write_str(CLEAR_AND_HOME);
+    term_flush();
+    net_cleanup();
+    kit_exit(0, 0);
+}

@@ -1,0 +1,15 @@
+// The door's two ends and the option it adds to the kit's command line.
+#pragma once
+
+// The kit's hook for unknown option words: "-ES" or "/ES" (any case)
+// selects Spanish and returns 1; any other word returns 0.
+int option_hook(const char* word);
+
+// Kit settings, command line, session, sockets, first screen.
+// command_line is the text after the program's name.
+void door_startup(const char* command_line, int show_window_command);
+// Clears the caller's screen, releases sockets, exits with errorlevel 0.
+void door_shutdown();
+
+// The archive browsing between the two (navigation.cpp).
+void browse_archive();

@@ -1,0 +1,45 @@
+// The one FTP control connection to the archive host: TCP connects with
+// time-outs, the line and reply reader, commands, anonymous login, QUIT.
+// Blocking throughout; writes nothing to the screen. Failures come back as
+// -1 (no reply could be read), 0 (connect failed) or NET_INVALID.
+#pragma once
+
+#include "net/net.h"
+
+constexpr int FTP_LINE_SIZE = 1024;  // a control line of at most 1023 characters and its NUL
+constexpr int FTP_INBUF_SIZE = 4096; // receive buffer; at most 4095 bytes are held
+
+struct ControlConnection {
+    NetSocket control_socket = NET_INVALID; // connected control socket, or none
+    char inbuf[FTP_INBUF_SIZE];             // received bytes not yet consumed, from the front
+    int held = 0;                           // 0..4095
+};
+
+// Where and how to log in; set once at start-up, before the first connect.
+struct FtpSettings {
+    const char* host;               // ArchiveHost: a name or a dotted IPv4 address
+    const char* port;               // decimal service text, "21" in production
+    const char* anonymous_password; // AnonymousPassword
+    int timeout_ms;                 // send/receive time-out of every socket
+};
+void ftp_configure(const FtpSettings& settings);
+
+// Connects to host:service (IPv4, stream), trying each resolved address in
+// turn, with both time-outs set. Returns the socket or NET_INVALID.
+NetSocket tcp_connect(const char* host, const char* service);
+
+// Reads one line (without its line end, cut to 1023 characters) into line
+// (at least FTP_LINE_SIZE bytes). Returns 1, or 0 when no more bytes come.
+int ftp_read_line(char* line);
+// Reads one (possibly multi-line) reply; copies its last line into dest when
+// given. Returns the reply code or -1.
+int ftp_read_reply(char* dest, int size);
+// Sends text + CR LF and reads the reply. Returns the code or -1.
+int ftp_command(const char* text, char* dest, int size);
+// Connects and logs in anonymously (QUIT on any old connection first).
+// Returns 1 when logged in, else 0.
+int ftp_connect();
+// Sends QUIT without awaiting the reply and closes; safe when not connected.
+void ftp_disconnect();
+// True while a control socket is open.
+bool ftp_connected();

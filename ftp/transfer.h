@@ -1,0 +1,25 @@
+// Passive-mode data transfers (LIST, RETR) into one growing heap block.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+// A downloaded file or listing: length bytes followed by one NUL. The holder
+// owns the block; an empty `bytes` means the transfer failed.
+struct FileBuffer {
+    std::unique_ptr<char, FreeDeleter> bytes;
+    int length = 0;
+};
+
+constexpr int TRANSFER_CAP = 2162688; // receiving stops once more than this arrived
+
+// Runs one transfer (the command is cut to 399 characters): connects first
+// when there is no control socket; PASV; data connection to the control
+// connection's peer; the command; the bytes; the completion reply. Returns a
+// FileBuffer with null bytes on failure (also for a broken or refused
+// transfer). Leaves the control connection open in every outcome.
+FileBuffer ftp_transfer(const char* command);

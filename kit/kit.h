@@ -1,0 +1,83 @@
+// The door kit: everything about the door session with the caller. The door
+// writes its settings, lets the kit parse the command line, starts the session
+// and then talks to the caller only through kit_display and kit_input_event.
+// The kit owns the link (local console, telnet socket, stdio, serial), the
+// drop file, time limits, inactivity and carrier loss; it may end the process
+// from its own threads at any time (see the exit codes below).
+#pragma once
+
+#include <cstdint>
+
+constexpr int KIT_NAME_SIZE = 40;        // bytes of the program name field
+constexpr int KIT_TEXT_SIZE = 80;        // bytes of the version and copyright fields
+constexpr uint16_t KIT_NO_LOCAL_NAME_PROMPT = 0x100; // disabling switch: no name prompt in local mode
+
+// Exit codes of the process. 0 is the door's own (the caller left the door).
+constexpr int KIT_EXIT_USAGE = 1;        // command-line help shown, or an option lacks its value
+constexpr int KIT_EXIT_INIT_FAILED = 2;  // no drop file, unusable link, bad handle
+constexpr int KIT_EXIT_CARRIER_LOST = 3; // the caller's link closed or failed; SIGHUP/SIGTERM
+constexpr int KIT_EXIT_INACTIVITY = 4;   // no key for the inactivity limit
+constexpr int KIT_EXIT_TIME_UP = 5;      // the caller's time in the door ran out
+
+// Called by the command-line parse for every option word the kit does not
+// know itself (the word with its leading "-" or "/"). Returns 1 if taken.
+using KitOptionHook = int (*)(const char* word);
+
+// Settings the door writes before kit_parse_command_line / kit_init.
+struct KitSettings {
+    char program_name[KIT_NAME_SIZE];    // caption, help title; empty: the kit's own name
+    char version[KIT_TEXT_SIZE];         // shown in the kit's about text
+    char copyright[KIT_TEXT_SIZE];       // copyright line
+    KitOptionHook option_hook;           // null: unknown options are ignored
+    uint16_t inactivity_seconds;         // 0: no inactivity limit
+    uint16_t inactivity_warning_seconds; // 0: no warning before the limit
+    uint16_t disabling_switches;         // KIT_NO_LOCAL_NAME_PROMPT and friends
+    int show_window_command;             // Windows nCmdShow; 2, 6, 7 mean minimised
+};
+
+// The kit's single settings record. Starts with the kit's defaults.
+KitSettings& kit_settings();
+
+// Parses the command line (the text after the program's name, words
+// separated by white space, no quoting). Help options print the option list
+// titled "<program name> Command Line Options" and end the process with
+// KIT_EXIT_USAGE; so does an option that lacks its value, naming it.
+void kit_parse_command_line(const char* command_line);
+
+// Same, from a main()'s argument vector (argv[0] is skipped).
+void kit_parse_arguments(int argc, char** argv);
+
+// Starts the session: reads the drop file (or takes local mode or the link
+// named on the command line), opens the link, starts the input reader and
+// the timers. On failure tells the sysop on stderr (a message box on
+// Windows) and ends the process with KIT_EXIT_INIT_FAILED. Returns only with
+// a running session.
+void kit_init();
+
+// Sends count bytes to the caller: converted to UTF-8 when asked for
+// (-CP437UTF8), IAC doubled on telnet links. local_echo is accepted for the
+// door's sake and ignored: the local console is the caller's screen in local
+// mode. A write that fails means the carrier is lost.
+void kit_display(const char* bytes, int count, int local_echo);
+
+// One translated input event.
+constexpr int KIT_EVENT_CHARACTER = 0;   // key_byte is the character
+constexpr int KIT_EVENT_EXTENDED = 1;    // key_byte is a PC scan code
+constexpr int KIT_WAIT_FOREVER = -1;     // timeout for an infinite wait
+
+struct KitInputEvent {
+    int kind;          // KIT_EVENT_CHARACTER or KIT_EVENT_EXTENDED
+    int from_remote;   // 1 from the caller, 0 from the sysop's keyboard
+    uint8_t key_byte;  // character byte or scan code
+};
+
+// Waits up to timeout_ms (KIT_WAIT_FOREVER: no limit) for one event; returns
+// 1 with *event filled, 0 when none came in time. flags 0: full translation
+// of escape sequences and control keys. Sequence bytes are awaited for up to
+// 250 ms each, whatever the timeout.
+int kit_input_event(KitInputEvent* event, int timeout_ms, int flags);
+
+// Ends the session and the process with the errorlevel: restores the
+// console, writes back what the BBS expects, and leaves the caller's
+// connection open for the BBS unless hang_up is set. Does not return.
+[[noreturn]] void kit_exit(int errorlevel, int hang_up);

@@ -1,0 +1,74 @@
+// key_read / key_poll on top of the kit's input events. The kit does the
+// sequence translation; here scan codes become navigation keys, and NUL and
+// LF are dropped so that CR LF gives one Enter.
+#include "term/keys.h"
+
+#include "kit/kit.h"
+#include "term/output.h"
+
+PendingKey pending_key = {{0, 0}, false};
+
+namespace {
+
+// PC scan code -> navigation key; codes not listed give KEY_OTHER.
+int nav_from_scan_code(int scan_code) {
+    switch (scan_code) {
+    case 71: return KEY_HOME;
+    case 72: return KEY_UP;
+    case 73: return KEY_PGUP;
+    case 75: return KEY_LEFT;
+    case 77: return KEY_RIGHT;
+    case 79: return KEY_END;
+    case 80: return KEY_DOWN;
+    case 81: return KEY_PGDN;
+    default: return KEY_OTHER;
+    }
+}
+
+// Translates one event; false when it yields no key.
+bool key_from_event(const KitInputEvent& event, KeyCode* key) {
+    if (event.kind == KIT_EVENT_EXTENDED) {
+        *key = {KEY_KIND_NAV, nav_from_scan_code(event.key_byte)};
+        return true;
+    }
+    if (event.kind == KIT_EVENT_CHARACTER && event.key_byte != 0 && event.key_byte != 10) {
+        *key = {KEY_KIND_CHAR, event.key_byte};
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+KeyCode key_read() {
+    term_flush();
+    if (pending_key.held) {
+        pending_key.held = false;
+        return pending_key.key;
+    }
+    for (;;) {
+        KitInputEvent event{};
+        KeyCode key{};
+        // An infinite wait returns only with an event; a 0 result is taken
+        // as "nothing yet" and waited for again.
+        if (kit_input_event(&event, KIT_WAIT_FOREVER, 0) && key_from_event(event, &key)) {
+            return key;
+        }
+    }
+}
+
+bool key_poll() {
+    if (pending_key.held) {
+        return true;
+    }
+    KitInputEvent event{};
+    while (kit_input_event(&event, 0, 0)) {
+        KeyCode key{};
+        if (key_from_event(event, &key)) {
+            pending_key.key = key;
+            pending_key.held = true;
+            return true;
+        }
+    }
+    return false;
+}

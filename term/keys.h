@@ -1,0 +1,33 @@
+// Key input: the kit's input events turned into KeyCodes, with the one-key
+// pushback that lets the pager look ahead at typed-ahead keys.
+#pragma once
+
+struct KeyCode {
+    int kind;  // KEY_KIND_CHAR or KEY_KIND_NAV
+    int value; // the character byte (1-255, never 10), or a KEY_* value
+};
+
+constexpr int KEY_KIND_CHAR = 0;
+constexpr int KEY_KIND_NAV = 1;
+
+constexpr int KEY_OTHER = 0; // function keys, Insert, Delete: a key that does nothing
+constexpr int KEY_UP = 1;
+constexpr int KEY_DOWN = 2;
+constexpr int KEY_PGUP = 3;
+constexpr int KEY_PGDN = 4;
+constexpr int KEY_HOME = 5;
+constexpr int KEY_END = 6;
+constexpr int KEY_LEFT = 7;
+constexpr int KEY_RIGHT = 8;
+
+struct PendingKey {
+    KeyCode key;
+    bool held;
+};
+extern PendingKey pending_key;
+
+// Flushes the output, then returns the held key or waits for the next one.
+KeyCode key_read();
+// True when a key is waiting (it is then held for the next key_read).
+// Neither flushes nor waits beyond the kit's escape-sequence wait.
+bool key_poll();

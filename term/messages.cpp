@@ -1,0 +1,75 @@
+// The catalogue's 38 texts (message m in language l is entry m * 2 + l), as
+// CP437 bytes: the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute
+// 0xA1 and o-acute 0xA2. The four texts naming the host are built once.
+#include "term/messages.h"
+
+#include <cstdio>
+
+Language current_language = LANG_ENGLISH;
+
+namespace {
+
+constexpr int HOST_TEXT_SIZE = 400; // a host text with its fixed words
+
+char title_en[HOST_TEXT_SIZE], title_es[HOST_TEXT_SIZE];
+char connecting_en[HOST_TEXT_SIZE], connecting_es[HOST_TEXT_SIZE];
+char unreachable_en[HOST_TEXT_SIZE], unreachable_es[HOST_TEXT_SIZE];
+char lost_en[HOST_TEXT_SIZE], lost_es[HOST_TEXT_SIZE];
+
+const char* MESSAGE_CATALOGUE[MESSAGE_COUNT * 2] = {
+    title_en, title_es,
+    connecting_en, connecting_es,
+    unreachable_en, unreachable_es,
+    "Reading the list...", "Leyendo la lista...",
+    "Years", "A\xA4os",
+    "Art packs from %s", "Paquetes de arte de %s",
+    "Files in %s", "Archivos de %s",
+    "(nothing here)", "(no hay nada aqu\xA1)",
+    "|15Enter|08 open  |15Esc|08 back  |15A-Z/0-9|08 jump  |15PgUp/PgDn|08 page",
+    "|15Enter|08 abrir  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar  |15ReP\xA0g/AvP\xA0g|08 p\xA0gina",
+    "|15Enter|08 view  |15I|08 pack info  |15Esc|08 back  |15A-Z/0-9|08 jump",
+    "|15Enter|08 ver  |15I|08 info del paquete  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar",
+    "Downloading %s...", "Descargando %s...",
+    "This kind of file can't be shown here.", "Este tipo de archivo no se puede mostrar aqu\xA1.",
+    "See it on the web: ", "Velo en la web: ",
+    "This art is %d columns wide; it may not look right on an 80 column screen.",
+    "Este arte tiene %d columnas; puede verse mal en una pantalla de 80 columnas.",
+    "This pack has no FILE_ID.DIZ.", "Este paquete no tiene FILE_ID.DIZ.",
+    "|08[|15Enter|08] back to the list  |08[|15R|08] redraw",
+    "|08[|15Enter|08] volver a la lista  |08[|15R|08] repetir",
+    lost_en, lost_es,
+    "|15Up/Down|08 line  |15PgUp/PgDn|08 page  |15Home/End  |15Esc|08 back   |07%d-%d of %d",
+    "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d",
+    "This file is too big to show here.", "Este archivo es demasiado grande para mostrarlo aqu\xA1.",
+};
+
+struct HostTexts {
+    bool built = false;
+} host_texts;
+
+} // namespace
+
+void messages_set_host(const char* host) {
+    std::snprintf(title_en, sizeof title_en, "%s Art Archive", host);
+    std::snprintf(title_es, sizeof title_es, "Archivo de arte %s", host);
+    std::snprintf(connecting_en, sizeof connecting_en, "Connecting to %s...", host);
+    std::snprintf(connecting_es, sizeof connecting_es, "Conectando con %s...", host);
+    std::snprintf(unreachable_en, sizeof unreachable_en, "Sorry, %s can't be reached right now.",
+                  host);
+    std::snprintf(unreachable_es, sizeof unreachable_es,
+                  "Lo siento, ahora no se puede conectar con %s.", host);
+    std::snprintf(lost_en, sizeof lost_en, "The connection to %s was lost.", host);
+    std::snprintf(lost_es, sizeof lost_es, "Se perdi\xA2 la conexi\xA2n con %s.", host);
+    host_texts.built = true;
+}
+
+const char* message_text(MessageId id) {
+    if (!host_texts.built) {
+        messages_set_host("localhost");
+    }
+    int index = static_cast<int>(id);
+    if (index < 0 || index >= MESSAGE_COUNT) {
+        return "";
+    }
+    return MESSAGE_CATALOGUE[index * 2 + static_cast<int>(current_language)];
+}

@@ -1,0 +1,37 @@
+// The message catalogue: every text the door shows in words, in English and
+// Spanish, as CP437 bytes. The language is chosen once, on the command line.
+#pragma once
+
+enum Language { LANG_ENGLISH = 0, LANG_SPANISH = 1 };
+
+enum MessageId {
+    MSG_TITLE = 0,
+    MSG_CONNECTING = 1,
+    MSG_UNREACHABLE = 2,
+    MSG_READING_LIST = 3,
+    MSG_YEARS = 4,
+    MSG_PACKS_FROM = 5,
+    MSG_FILES_IN = 6,
+    MSG_NOTHING_HERE = 7,
+    MSG_HELP_LIST = 8,
+    MSG_HELP_FILES = 9,
+    MSG_DOWNLOADING = 10,
+    MSG_CANT_SHOW = 11,
+    MSG_SEE_WEB = 12,
+    MSG_TOO_WIDE = 13,
+    MSG_NO_DIZ = 14,
+    MSG_VIEW_DONE = 15,
+    MSG_CONNECTION_LOST = 16,
+    MSG_PAGER_HELP = 17,
+    MSG_TOO_BIG = 18,
+};
+constexpr int MESSAGE_COUNT = 19;
+
+extern Language current_language;
+
+// Builds the four texts that name the archive host. Call once at start-up,
+// before the first lookup; until then they name "localhost".
+void messages_set_host(const char* archive_host);
+
+// The text of message id in current_language. Never null.
+const char* message_text(MessageId id);

@@ -1,0 +1,31 @@
+// The output buffer and the text operations every screen uses: safe text in
+// a width, PC-palette colours as SGR sequences, cursor moves, and pipe
+// colour codes ("|" and two digits: 00-15 foreground, 16-23 background).
+// Every byte for the caller passes through here; only here calls kit_display.
+#pragma once
+
+constexpr int OUTPUT_BUFFER_SIZE = 65536; // bytes gathered before a hand-over
+constexpr int PIPE_FORMAT_SIZE = 1024;    // term_printf_pipe's area
+
+// Appends bytes; hands over each full 64 KiB at once.
+void term_write(const char* bytes, int length);
+void term_write_str(const char* text); // term_write of a NUL-terminated text
+// Hands pending bytes to the kit; does nothing when none are pending.
+void term_flush();
+// Text from outside: bytes < 32, 127 and 255 shown as "?"; width > 0 cuts or
+// pads with spaces to width columns, 0 writes nothing, < 0 writes it whole.
+void term_write_text(const char* text, int width);
+// One SGR sequence for the pair (PC colour numbers; -1 keeps the current).
+void term_set_color(int foreground, int background);
+// Cursor to row, column (1-based).
+void term_goto(int row, int column);
+// Writes text, turning pipe codes into colour changes.
+void term_print_pipe(const char* text);
+// printf into 1024 bytes (cut to 1023), then term_print_pipe.
+void term_printf_pipe(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// For tests: bytes pending, and the remembered colours.
+int term_pending();
+int term_foreground();
+int term_background();
+void term_reset(); // empties the buffer unsent, colours back to 7 on 0

@@ -1,0 +1,69 @@
+// The test stand-in for the kit (see test_kit.h).
+#include "tests/support/test_kit.h"
+
+#include <cstring>
+
+#include "term/keys.h"
+#include "term/output.h"
+
+namespace {
+TestKit kit_state;
+KitSettings settings_state;
+} // namespace
+
+TestKit& test_kit() {
+    return kit_state;
+}
+
+void test_kit_reset() {
+    term_reset();
+    pending_key.held = false;
+    kit_state = TestKit{};
+}
+
+void test_kit_type(const std::string& characters) {
+    for (unsigned char c : characters) {
+        kit_state.script.push_back({KIT_EVENT_CHARACTER, 1, c});
+    }
+}
+
+void test_kit_type_scan(int scan_code) {
+    kit_state.script.push_back({KIT_EVENT_EXTENDED, 1, static_cast<uint8_t>(scan_code)});
+}
+
+std::string test_kit_take_output() {
+    std::string taken;
+    taken.swap(kit_state.output);
+    return taken;
+}
+
+KitSettings& kit_settings() {
+    return settings_state;
+}
+
+void kit_parse_command_line(const char*) {}
+void kit_parse_arguments(int, char**) {}
+void kit_init() {}
+
+void kit_display(const char* bytes, int count, int) {
+    kit_state.display_calls.push_back(count);
+    kit_state.output.append(bytes, static_cast<size_t>(count));
+}
+
+int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
+    ++kit_state.input_calls;
+    if (kit_state.script.empty()) {
+        if (timeout_ms == 0) {
+            return 0;
+        }
+        throw TestKitInputExhausted{};
+    }
+    *event = kit_state.script.front();
+    kit_state.script.pop_front();
+    return 1;
+}
+
+void kit_exit(int errorlevel, int) {
+    ++kit_state.exits;
+    throw TestKitExit{errorlevel};
+}

@@ -1,0 +1,32 @@
+// A stand-in for the door kit, linked into the unit tests in place of the
+// real one: it records every kit_display call and answers kit_input_event
+// from a script of events. An infinite wait on an empty script, and
+// kit_exit, throw, so a test can end the code under test.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+
+struct TestKitInputExhausted {};
+struct TestKitExit {
+    int errorlevel;
+};
+
+struct TestKit {
+    std::string output;               // every byte displayed, in order
+    std::vector<int> display_calls;   // count of each kit_display call
+    std::deque<KitInputEvent> script; // events still to deliver
+    int input_calls = 0;              // kit_input_event calls made
+    int exits = 0;
+};
+
+TestKit& test_kit();
+void test_kit_reset(); // also empties the output buffer and pending key
+
+// Script helpers.
+void test_kit_type(const std::string& characters);   // one character event each
+void test_kit_type_scan(int scan_code);               // one extended-key event
+std::string test_kit_take_output();                   // output so far, then cleared
