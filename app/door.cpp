@@ -40,6 +40,10 @@ bool equals_no_case(const char* a, const char* b) {
 
 } // namespace
 
+const char* door_archive_host() {
+    return door_settings.archive_host;
+}
+
 int option_hook(const char* word) {
     if (equals_no_case(word, "-ES") || equals_no_case(word, "/ES")) {
         current_language = LANG_SPANISH;

@@ -11,5 +11,8 @@ void door_startup(const char* command_line, int show_window_command);
 // Clears the caller's screen, releases sockets, exits with errorlevel 0.
 void door_shutdown();
 
+// ArchiveHost, as the settings gave it (for web addresses).
+const char* door_archive_host();
+
 // The archive browsing between the two (navigation.cpp).
 void browse_archive();

@@ -6,6 +6,11 @@ function(quilt_options target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Texts are cut to their buffers on purpose (snprintf), as the door's
+    # fixed-size texts require.
+    target_compile_options(${target} PRIVATE -Wno-format-truncation)
+  endif()
   if(QUILT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,0 +1,186 @@
+// Opening a file and showing a pack's information file. Downloads live in
+// memory only and are freed before the caller is back at the file list.
+#include "app/file_actions.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "ftp/control.h"
+#include "ftp/transfer.h"
+#include "term/keys.h"
+#include "term/messages.h"
+#include "term/output.h"
+#include "term/screen.h"
+#include "viewer/pager.h"
+#include "viewer/sauce.h"
+
+const char* const unshowable_extensions[] = {
+    ".png", ".jpg", ".jpeg", ".gif", ".bmp", ".pcx", ".lbm", ".iff", ".tga", ".tif", ".exe",
+    ".com", ".zip", ".arj", ".rar", ".lzh", ".mod", ".s3m", ".xm",  ".it",  ".mp3", ".wav",
+    ".mid", ".bin", ".xb",  ".adf", ".idf", ".tnd", ".rip", ".flc", ".fli", ".pdf",
+};
+const int unshowable_extension_count =
+    static_cast<int>(sizeof unshowable_extensions / sizeof unshowable_extensions[0]);
+
+namespace {
+
+constexpr int FILE_TEXT_SIZE = 700;    // path and web address of a chosen file
+constexpr int COMMAND_SIZE = 400;      // RETR commands
+constexpr int INFO_ADDRESS_SIZE = 400; // web address of the information file
+
+// A transfer, and after a failure one reconnect and one more try.
+FileBuffer transfer_with_retry(const char* command) {
+    FileBuffer file = ftp_transfer(command);
+    if (!file.bytes && ftp_connect()) {
+        file = ftp_transfer(command);
+    }
+    return file;
+}
+
+const uint8_t* as_bytes(const FileBuffer& file) {
+    return reinterpret_cast<const uint8_t*>(file.bytes.get());
+}
+
+bool equals_no_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+// The download line: the message's words with pipe codes, the name as
+// outside text (its pipe codes are not read, unsafe bytes show as "?").
+void print_download_line(const char* name) {
+    term_goto(5, 3);
+    term_print_pipe("|07");
+    const char* format = message_text(MSG_DOWNLOADING);
+    const char* placeholder = std::strstr(format, "%s");
+    if (placeholder == nullptr) {
+        term_print_pipe(format);
+        return;
+    }
+    char before[128];
+    std::snprintf(before, sizeof before, "%.*s", static_cast<int>(placeholder - format), format);
+    term_print_pipe(before);
+    term_write_text(name, -1);
+    term_print_pipe(placeholder + 2);
+}
+
+} // namespace
+
+bool has_unshowable_extension(const char* name) {
+    size_t n = std::strlen(name);
+    for (int i = 0; i < unshowable_extension_count; ++i) {
+        const char* ending = unshowable_extensions[i];
+        size_t m = std::strlen(ending);
+        if (n < m) {
+            continue;
+        }
+        bool same = true;
+        for (size_t k = 0; k < m && same; ++k) {
+            same = std::tolower(static_cast<unsigned char>(name[n - m + k])) == ending[k];
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_binary_content(const uint8_t* bytes, int32_t content_length) {
+    if (content_length <= 0) {
+        return false;
+    }
+    int32_t window = content_length < CONTENT_TEST_WINDOW ? content_length : CONTENT_TEST_WINDOW;
+    bool has_nul = false;
+    for (int32_t i = 0; i < window; ++i) {
+        if (bytes[i] == 0) {
+            has_nul = true;
+        } else if (bytes[i] == 0x1B && i + 1 < window && bytes[i + 1] == '[') {
+            return false;
+        }
+    }
+    return has_nul;
+}
+
+void show_pack_info(const Listing& pack, const char* listing_path, const char* web_base) {
+    const ListingEntry* info = nullptr;
+    for (int i = 0; i < pack.count && info == nullptr; ++i) {
+        const char* name = pack.entries[i].name;
+        if (equals_no_case(name, "file_id.diz") || equals_no_case(name, "file_id.ans") ||
+            equals_no_case(name, "file_id.asc")) {
+            info = &pack.entries[i];
+        }
+    }
+    if (info == nullptr) {
+        term_goto(22, 3);
+        term_print_pipe("|12");
+        term_print_pipe(message_text(MSG_NO_DIZ));
+        term_print_pipe(" |07[|15Enter|07]");
+        key_read();
+        return;
+    }
+    char command[COMMAND_SIZE];
+    std::snprintf(command, sizeof command, "RETR %s%s", listing_path, info->name);
+    char address[INFO_ADDRESS_SIZE];
+    std::snprintf(address, sizeof address, "%s%s", web_base, info->name);
+
+    FileBuffer file = transfer_with_retry(command);
+    if (!file.bytes) {
+        term_set_color(7, 0);
+        term_write_str("\x1b[2J\x1b[1;1H");
+        term_print_pipe("|12");
+        term_print_pipe(message_text(MSG_CONNECTION_LOST));
+        term_write_str("\r\n");
+        key_read();
+        return;
+    }
+    art_view(as_bytes(file), file.length, address);
+}
+
+void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base) {
+    char path[FILE_TEXT_SIZE];
+    std::snprintf(path, sizeof path, "%s%s", listing_path, entry.name);
+    char address[FILE_TEXT_SIZE];
+    std::snprintf(address, sizeof address, "%s%s", web_base, entry.name);
+    bool too_big = entry.size > VIEW_SIZE_LIMIT;
+
+    screen_frame(path, MSG_HELP_FILES);
+    print_download_line(entry.name);
+
+    if (has_unshowable_extension(entry.name)) {
+        screen_notice(address, too_big ? 1 : 0);
+        return;
+    }
+    if (too_big) {
+        screen_notice(address, 1);
+        return;
+    }
+
+    term_flush();
+    char command[COMMAND_SIZE];
+    std::snprintf(command, sizeof command, "RETR %s", path);
+    FileBuffer file = transfer_with_retry(command);
+    if (!file.bytes) {
+        term_goto(7, 3);
+        term_print_pipe("|12");
+        term_print_pipe(message_text(MSG_CONNECTION_LOST));
+        term_goto(9, 3);
+        term_print_pipe("|07[|15Enter|07]");
+        key_read();
+        return;
+    }
+
+    int32_t sauce_width = 0;
+    int32_t content_length = sauce_scan(as_bytes(file), file.length, &sauce_width);
+    if (is_binary_content(as_bytes(file), content_length)) {
+        file.bytes.reset();
+        screen_notice(address, 0);
+        return;
+    }
+    art_view(as_bytes(file), file.length, address);
+}

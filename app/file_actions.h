@@ -1,0 +1,24 @@
+// The two actions of a pack's file list: opening a file (suffix and size
+// checks, download, content test, the art viewer) and the pack's
+// information file. Both always come back to the file list.
+#pragma once
+
+#include <cstdint>
+
+#include "ftp/listing.h"
+
+constexpr int32_t VIEW_SIZE_LIMIT = 2097152; // listed sizes above this are not downloaded
+constexpr int CONTENT_TEST_WINDOW = 4096;    // bytes looked at by is_binary_content
+
+// The file-name endings never downloaded for viewing, in the order tested.
+extern const char* const unshowable_extensions[];
+extern const int unshowable_extension_count;
+
+// True when the name ends (case-insensitively) in an unshowable ending.
+bool has_unshowable_extension(const char* name);
+// True when the first min(content_length, 4096) bytes hold a NUL byte and no
+// ESC "[" pair.
+bool is_binary_content(const uint8_t* bytes, int32_t content_length);
+
+void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base);
+void show_pack_info(const Listing& pack, const char* listing_path, const char* web_base);

@@ -1,0 +1,73 @@
+// The language option and the deployment settings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "app/door.h"
+#include "app/settings.h"
+#include "term/messages.h"
+
+namespace {
+
+TEST(OptionHook, OnlyEsWithOneLeadingMarkSelectsSpanish) {
+    struct {
+        const char* word;
+        int taken;
+    } cases[] = {
+        {"-es", 1}, {"/Es", 1}, {"-ES", 1}, {"/ES", 1},
+        {"ES", 0},  {"-ESP", 0}, {"--ES", 0}, {"-E", 0}, {"", 0}, {"-", 0},
+    };
+    for (const auto& c : cases) {
+        current_language = LANG_ENGLISH;
+        EXPECT_EQ(option_hook(c.word), c.taken) << c.word;
+        EXPECT_EQ(current_language, c.taken ? LANG_SPANISH : LANG_ENGLISH) << c.word;
+    }
+    current_language = LANG_ENGLISH;
+}
+
+std::map<std::string, std::string> fake_env;
+const char* fake_getenv(const char* name) {
+    auto it = fake_env.find(name);
+    return it == fake_env.end() ? nullptr : it->second.c_str();
+}
+
+TEST(Settings, MalformedOrEmptyValuesFallBackToDefaults) {
+    struct {
+        const char* name;
+        std::map<std::string, std::string> env;
+        const char* host;
+        const char* port;
+        int timeout;
+    } cases[] = {
+        {"nothing set", {}, "localhost", "21", 25000},
+        {"all set",
+         {{"QUILT_ARCHIVE_HOST", "127.0.0.1"},
+          {"QUILT_ARCHIVE_PORT", "2121"},
+          {"QUILT_NET_TIMEOUT_MS", "300"}},
+         "127.0.0.1", "2121", 300},
+        {"empty values",
+         {{"QUILT_ARCHIVE_HOST", ""}, {"QUILT_ARCHIVE_PORT", ""}, {"QUILT_NET_TIMEOUT_MS", ""}},
+         "localhost", "21", 25000},
+        {"malformed numbers",
+         {{"QUILT_ARCHIVE_PORT", "21x"}, {"QUILT_NET_TIMEOUT_MS", "-5"}}, "localhost", "21", 25000},
+        {"port out of range", {{"QUILT_ARCHIVE_PORT", "65536"}}, "localhost", "21", 25000},
+        {"twenty-digit timeout", {{"QUILT_NET_TIMEOUT_MS", "99999999999999999999"}}, "localhost",
+         "21", 25000},
+        {"host with an escape byte", {{"QUILT_ARCHIVE_HOST", "evil\x1b[2J"}}, "localhost", "21",
+         25000},
+        {"host with a space", {{"QUILT_ARCHIVE_HOST", "a b"}}, "localhost", "21", 25000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_env = c.env;
+        DoorSettings s = settings_load(fake_getenv);
+        EXPECT_STREQ(s.archive_host, c.host);
+        EXPECT_STREQ(s.archive_port, c.port);
+        EXPECT_EQ(s.net_timeout_ms, c.timeout);
+        EXPECT_STREQ(s.anonymous_password, "quilt@example.org");
+    }
+}
+
+} // namespace
