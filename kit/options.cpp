@@ -402,7 +402,7 @@ void options_help_text(const char* program_name, char* buffer, size_t buffer_siz
             names += option.value;
         }
         char line[160];
-        std::snprintf(line, sizeof line, "  %-42s %s\n", names.c_str(), option.meaning);
+        std::snprintf(line, sizeof line, "  %-48s %s\n", names.c_str(), option.meaning);
         text += line;
     }
     std::snprintf(buffer, buffer_size, "%s", text.c_str());
