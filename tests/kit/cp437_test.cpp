@@ -29,10 +29,18 @@ TEST(KitCp437, KnownCharacters) {
         uint8_t byte;
         const char* utf8;
     } cases[] = {
-        {0x41, "A"},           {0x1B, "\x1b"},         {0x80, "\xC3\x87"},     // C cedilla
-        {0x9E, "\xE2\x82\xA7"}, {0xB0, "\xE2\x96\x91"}, {0xC4, "\xE2\x94\x80"}, // light shade, box
-        {0xDB, "\xE2\x96\x88"}, {0xDC, "\xE2\x96\x84"}, {0xE1, "\xC3\x9F"},     // full, half block
-        {0xF9, "\xE2\x88\x99"}, {0xFA, "\xC2\xB7"},     {0xFF, "\xC2\xA0"},     // no-break space
+        {0x41, "A"},
+        {0x1B, "\x1b"},
+        {0x80, "\xC3\x87"}, // C cedilla
+        {0x9E, "\xE2\x82\xA7"},
+        {0xB0, "\xE2\x96\x91"},
+        {0xC4, "\xE2\x94\x80"}, // light shade, box
+        {0xDB, "\xE2\x96\x88"},
+        {0xDC, "\xE2\x96\x84"},
+        {0xE1, "\xC3\x9F"}, // full, half block
+        {0xF9, "\xE2\x88\x99"},
+        {0xFA, "\xC2\xB7"},
+        {0xFF, "\xC2\xA0"}, // no-break space
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8_of(c.byte), c.utf8) << int(c.byte);

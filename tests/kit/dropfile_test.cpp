@@ -106,9 +106,14 @@ TEST(KitDropFile, TimeLeftNegativeOrAbsurdMeansNoLimit) {
         const char* minutes;
         int64_t seconds;
     } cases[] = {
-        {"0", 0},          {"1440", 86400},           {"1441", DROP_NO_LIMIT},
-        {"-1", DROP_NO_LIMIT}, {"99999999999999999999", DROP_NO_LIMIT}, {"", DROP_NO_LIMIT},
-        {"abc", DROP_NO_LIMIT}, {"12 minutes", 720},
+        {"0", 0},
+        {"1440", 86400},
+        {"1441", DROP_NO_LIMIT},
+        {"-1", DROP_NO_LIMIT},
+        {"99999999999999999999", DROP_NO_LIMIT},
+        {"", DROP_NO_LIMIT},
+        {"abc", DROP_NO_LIMIT},
+        {"12 minutes", 720},
     };
     for (const auto& c : cases) {
         std::string text = std::string("0\n-1\n0\nBBS\n1\nAnn\nann\n10\n") + c.minutes + "\n";
@@ -127,12 +132,12 @@ TEST(KitDropFile, CommTypeAndHandlePairsChooseTheLink) {
         LinkKind kind;
         long fd;
     } cases[] = {
-        {"0\n-1\n", true, true, LINK_STDIO, KIT_UNSET},  // stdio door
+        {"0\n-1\n", true, true, LINK_STDIO, KIT_UNSET}, // stdio door
         {"0\n0\n", true, true, LINK_STDIO, KIT_UNSET},
-        {"2\n0\n", true, true, LINK_HANDLE, 0},          // a pty or a socket: looked at on open
+        {"2\n0\n", true, true, LINK_HANDLE, 0}, // a pty or a socket: looked at on open
         {"2\n7\r\n", true, true, LINK_HANDLE, 7},
-        {"2\n-1\n", true, false, LINK_HANDLE, 0},         // no usable socket
-        {"2\n", true, false, LINK_HANDLE, 0},             // handle line missing
+        {"2\n-1\n", true, false, LINK_HANDLE, 0}, // no usable socket
+        {"2\n", true, false, LINK_HANDLE, 0},     // handle line missing
         {"1\n4\n", true, true, LINK_SERIAL, 4},
         {"9\n1\n", false, false, LINK_STDIO, 0},
         {"", false, false, LINK_STDIO, 0},
@@ -266,8 +271,8 @@ TEST_F(KitDropDirectory, AFilePathIsTakenAsItIs) {
     std::string file = dir + "/DOOR.SYS";
     ASSERT_TRUE(drop_find(file.c_str(), KIT_UNSET, found, sizeof found, error, sizeof error));
     EXPECT_EQ(file, found);
-    EXPECT_FALSE(drop_find((dir + "/nope").c_str(), KIT_UNSET, found, sizeof found, error,
-                           sizeof error));
+    EXPECT_FALSE(
+        drop_find((dir + "/nope").c_str(), KIT_UNSET, found, sizeof found, error, sizeof error));
 }
 
 TEST(KitLink, SocketsAreToldFromPipes) {

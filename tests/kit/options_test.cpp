@@ -86,8 +86,9 @@ TEST(KitOptions, GraphicsOptionalValue) {
         int graphics;
         bool local; // the word after the value is still read
     } cases[] = {
-        {"-G", 1, false},       {"-G 1 -L", 1, true},  {"-G 0 -L", 0, true},
-        {"-GRAPHICS N -L", 0, true}, {"-g yes -L", 0, true}, {"-G 7 -L", 1, true},
+        {"-G", 1, false},       {"-G 1 -L", 1, true},
+        {"-G 0 -L", 0, true},   {"-GRAPHICS N -L", 0, true},
+        {"-g yes -L", 0, true}, {"-G 7 -L", 1, true},
         {"-G -L", 1, true}, // an option word is no value: -L is not lost
     };
     for (const auto& c : cases) {
