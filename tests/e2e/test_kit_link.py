@@ -173,3 +173,36 @@ def test_local_console_follows_a_utf8_locale(lang, expected):
     os.write(console.master, b"x")
     console.close()
     assert console.proc.returncode == 0
+
+
+def test_exit_leaves_the_socket_open_for_the_bbs():
+    ours, theirs = socket.socketpair()  # the BBS keeps its copy, as BBSes do
+    fd = theirs.fileno()
+    proc = subprocess.run([PROBE, "-SOCKET", str(fd), "-PROBE-BYTES"], pass_fds=[fd],
+                          stdin=subprocess.DEVNULL, timeout=WAIT_S)
+    assert proc.returncode == 0
+    ours.settimeout(WAIT_S)
+    theirs.settimeout(WAIT_S)
+    got = b""
+    while len(got) < len(PROBE_BYTES) + 2:
+        got += ours.recv(65536)
+    ours.sendall(b"back at the BBS")
+    assert theirs.recv(64) == b"back at the BBS"  # not shut down by the door
+    theirs.sendall(b"still here")
+    assert ours.recv(64) == b"still here"
+
+
+def test_write_to_a_gone_caller_is_carrier_lost():
+    ours, theirs = socket.socketpair()
+    ours.close()  # the caller hung up before the door wrote
+    fd = theirs.fileno()
+    proc = subprocess.run([PROBE, "-SOCKET", str(fd), "-PROBE-BYTES"], pass_fds=[fd],
+                          stdin=subprocess.DEVNULL, timeout=WAIT_S)
+    assert proc.returncode == 3
+
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    proc = subprocess.run([PROBE, "-STDIO", "-PROBE-BYTES"], stdin=subprocess.DEVNULL,
+                          stdout=write_end, timeout=WAIT_S)
+    os.close(write_end)
+    assert proc.returncode == 3  # EPIPE, not death by SIGPIPE
