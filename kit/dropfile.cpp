@@ -27,8 +27,8 @@ Lines split_lines(const char* text, size_t length) {
     for (size_t i = 0; i <= length; ++i) {
         if (i == length || text[i] == '\n') {
             size_t end = i;
-            while (end > start && (text[end - 1] == '\r' || text[end - 1] == ' ' ||
-                                   text[end - 1] == '\t')) {
+            while (end > start &&
+                   (text[end - 1] == '\r' || text[end - 1] == ' ' || text[end - 1] == '\t')) {
                 --end;
             }
             if (i < length || end > start) {
@@ -209,8 +209,8 @@ bool drop_parse_doorsys(const char* text, size_t length, DropInfo* info, char* e
     copy_field(info->user_name, line_at(lines, 10));
     copy_field(info->location, line_at(lines, 11));
     info->security = number_at(lines, 15);
-    info->seconds_left = has_number(lines, 18) ? sane_seconds(lines, 18, 1)
-                                               : sane_seconds(lines, 19, 60);
+    info->seconds_left =
+        has_number(lines, 18) ? sane_seconds(lines, 18, 1) : sane_seconds(lines, 19, 60);
     const char* graphics = line_at(lines, 20);
     if (equals_no_case(graphics, "GR")) {
         info->graphics = 1;
@@ -268,8 +268,7 @@ bool drop_find(const char* path, long node, char* found, size_t found_size, char
     const char* wanted[] = {"DOOR32.SYS", "DOOR.SYS", node_name, "DORINFO1.DEF"};
     DIR* dir = opendir(path);
     if (!dir) {
-        std::snprintf(error, error_size, "drop-file directory %s: %s", path,
-                      std::strerror(errno));
+        std::snprintf(error, error_size, "drop-file directory %s: %s", path, std::strerror(errno));
         return false;
     }
     std::vector<std::string> names;
@@ -293,8 +292,10 @@ bool drop_find(const char* path, long node, char* found, size_t found_size, char
             }
         }
     }
-    std::snprintf(error, error_size, "no drop file in %s (looked for DOOR32.SYS, DOOR.SYS, %s%s"
-                  "DORINFO1.DEF, in any case)", path, node_name, *node_name ? ", " : "");
+    std::snprintf(error, error_size,
+                  "no drop file in %s (looked for DOOR32.SYS, DOOR.SYS, %s%s"
+                  "DORINFO1.DEF, in any case)",
+                  path, node_name, *node_name ? ", " : "");
     return false;
 }
 

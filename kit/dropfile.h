@@ -8,28 +8,28 @@
 
 #include "kit/options.h"
 
-constexpr int DROP_COMM_LOCAL = 0;           // DOOR32.SYS comm types
+constexpr int DROP_COMM_LOCAL = 0; // DOOR32.SYS comm types
 constexpr int DROP_COMM_SERIAL = 1;
 constexpr int DROP_COMM_TELNET = 2;
-constexpr int64_t DROP_NO_LIMIT = -1;        // seconds_left when there is no limit
-constexpr int64_t DROP_TIME_ABSURD = 86400;  // more seconds than this mean "no limit"
-constexpr size_t DROP_FILE_MAX = 65536;      // bytes of a drop file read at most
+constexpr int64_t DROP_NO_LIMIT = -1;       // seconds_left when there is no limit
+constexpr int64_t DROP_TIME_ABSURD = 86400; // more seconds than this mean "no limit"
+constexpr size_t DROP_FILE_MAX = 65536;     // bytes of a drop file read at most
 
 enum DropKind { DROP_DOOR32, DROP_DOORSYS, DROP_DORINFO };
 
 // What a drop file says. Numbers not in the file are KIT_UNSET.
 struct DropInfo {
     DropKind kind;
-    int comm_type;                   // DROP_COMM_*: DOOR.SYS/DORINFO COM0 is local
-    long handle;                     // DOOR32.SYS line 2: fd of the comm or socket
-    long com_port;                   // 0 is COM1; KIT_UNSET for local
+    int comm_type; // DROP_COMM_*: DOOR.SYS/DORINFO COM0 is local
+    long handle;   // DOOR32.SYS line 2: fd of the comm or socket
+    long com_port; // 0 is COM1; KIT_UNSET for local
     long bps;
     long node;
     long security;
-    int64_t seconds_left;            // DROP_NO_LIMIT when absent, negative or absurd
-    int graphics;                    // 1 ANSI, 0 none, KIT_UNSET unknown
-    char user_name[KIT_FIELD_SIZE];  // real name
-    char alias[KIT_FIELD_SIZE];      // handle
+    int64_t seconds_left;           // DROP_NO_LIMIT when absent, negative or absurd
+    int graphics;                   // 1 ANSI, 0 none, KIT_UNSET unknown
+    char user_name[KIT_FIELD_SIZE]; // real name
+    char alias[KIT_FIELD_SIZE];     // handle
     char location[KIT_FIELD_SIZE];
     char bbs_name[KIT_FIELD_SIZE];
 };

@@ -38,8 +38,7 @@ bool link_plan(const KitOptions& options, const DropInfo* drop, LinkPlan* plan, 
 // Seconds the caller may stay: the smallest of the drop file's time left
 // (DROP_NO_LIMIT: none), -TIMELEFT and -MAXTIME (minutes; KIT_UNSET or
 // negative: none). < 0 means no limit.
-int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes,
-                             long max_time_minutes);
+int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes, long max_time_minutes);
 
 // --- the platform part -------------------------------------------------------
 
@@ -66,6 +65,10 @@ bool link_write(const uint8_t* bytes, size_t count, int timeout_ms);
 // Puts back the terminal modes saved at open. Async-signal-safe; may be
 // called any number of times.
 void link_restore();
+
+// Blocks the calling thread for good, without spinning: for the loser of
+// the race to end the session while the winner ends the process.
+[[noreturn]] void link_park();
 
 // Ends the caller's connection (socket shut down, serial line dropped).
 void link_hang_up();

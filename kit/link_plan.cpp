@@ -102,8 +102,7 @@ bool link_plan(const KitOptions& options, const DropInfo* drop, LinkPlan* plan, 
     }
 }
 
-int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes,
-                             long max_time_minutes) {
+int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes, long max_time_minutes) {
     int64_t allowed = drop_seconds < 0 ? -1 : drop_seconds;
     if (time_left_minutes != KIT_UNSET) {
         allowed = tighter(allowed, static_cast<int64_t>(time_left_minutes) * SECONDS_PER_MINUTE);

@@ -22,8 +22,8 @@
 namespace {
 
 struct Link {
-    int in_fd = -1;     // bytes from the caller
-    int out_fd = -1;    // bytes to the caller
+    int in_fd = -1;      // bytes from the caller
+    int out_fd = -1;     // bytes to the caller
     bool socket = false; // recv/send with MSG_NOSIGNAL; telnet is spoken
     bool serial = false; // hang-up drops the line
 };
@@ -45,7 +45,7 @@ struct SpeedEntry {
 };
 
 constexpr SpeedEntry SPEEDS[] = {
-    {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},    {9600, B9600},
+    {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
     {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
@@ -88,8 +88,7 @@ bool set_serial(int fd, long bps, char* error, size_t error_size) {
         }
     }
     if (tcsetattr(fd, TCSANOW, &mode) != 0) {
-        std::snprintf(error, error_size, "serial settings on fd %d: %s", fd,
-                      std::strerror(errno));
+        std::snprintf(error, error_size, "serial settings on fd %d: %s", fd, std::strerror(errno));
         return false;
     }
     return true;
@@ -215,7 +214,7 @@ int link_read(uint8_t* buffer, int size) {
     }
     for (;;) {
         ssize_t n = open_link.socket ? recv(open_link.in_fd, buffer, static_cast<size_t>(size), 0)
-                                : read(open_link.in_fd, buffer, static_cast<size_t>(size));
+                                     : read(open_link.in_fd, buffer, static_cast<size_t>(size));
         if (n >= 0) {
             return static_cast<int>(n);
         }
@@ -236,7 +235,7 @@ bool link_write(const uint8_t* bytes, size_t count, int timeout_ms) {
             return false;
         }
         ssize_t n = open_link.socket ? send(open_link.out_fd, bytes, count, MSG_NOSIGNAL)
-                                : write(open_link.out_fd, bytes, count);
+                                     : write(open_link.out_fd, bytes, count);
         if (n > 0) {
             bytes += n;
             count -= static_cast<size_t>(n);
@@ -257,6 +256,12 @@ bool link_write(const uint8_t* bytes, size_t count, int timeout_ms) {
 void link_restore() {
     if (saved_mode.saved) {
         tcsetattr(saved_mode.fd, TCSANOW, &saved_mode.mode);
+    }
+}
+
+void link_park() {
+    for (;;) {
+        pause();
     }
 }
 

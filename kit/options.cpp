@@ -330,8 +330,7 @@ KitParseResult options_parse(int count, const char* const* words, KitOptionHook 
             }
             const char* value = words[++i];
             if (option->kind == VALUE_TEXT) {
-                char* field =
-                    option->id == OPT_CONFIG ? options->config_file : options->drop_path;
+                char* field = option->id == OPT_CONFIG ? options->config_file : options->drop_path;
                 copy_text(field, KIT_PATH_SIZE, value);
                 break;
             }
@@ -378,8 +377,8 @@ KitParseResult options_parse_text(const char* text, KitOptionHook hook, KitOptio
     for (const std::string& word : words) {
         pointers.push_back(word.c_str());
     }
-    return options_parse(static_cast<int>(pointers.size()), pointers.data(), hook, options,
-                         message, message_size);
+    return options_parse(static_cast<int>(pointers.size()), pointers.data(), hook, options, message,
+                         message_size);
 }
 
 void options_help_text(const char* program_name, char* buffer, size_t buffer_size) {
@@ -402,7 +401,7 @@ void options_help_text(const char* program_name, char* buffer, size_t buffer_siz
             names += option.value;
         }
         char line[160];
-        std::snprintf(line, sizeof line, "  %-42s %s\n", names.c_str(), option.meaning);
+        std::snprintf(line, sizeof line, "  %-48s %s\n", names.c_str(), option.meaning);
         text += line;
     }
     std::snprintf(buffer, buffer_size, "%s", text.c_str());
@@ -445,8 +444,8 @@ void parse_finish(KitParseResult result, const KitOptions& options, const char* 
 void kit_parse_command_line(const char* command_line) {
     KitOptions options = options_defaults();
     char message[KIT_MESSAGE_SIZE] = "";
-    KitParseResult result = options_parse_text(command_line, kit_settings().option_hook,
-                                               &options, message, sizeof message);
+    KitParseResult result = options_parse_text(command_line, kit_settings().option_hook, &options,
+                                               message, sizeof message);
     parse_finish(result, options, message);
 }
 

@@ -24,15 +24,15 @@
 
 namespace {
 
-constexpr size_t DISPLAY_PIECE = 1024;                        // input bytes encoded at a time
+constexpr size_t DISPLAY_PIECE = 1024;                          // input bytes encoded at a time
 constexpr size_t ENCODED_SIZE = DISPLAY_PIECE * CP437_UTF8_MAX; // room for one encoded piece
-constexpr int END_MESSAGE_TIMEOUT_MS = 1000; // the last words may not hold up the end
+constexpr int END_MESSAGE_TIMEOUT_MS = 1000;   // the last words may not hold up the end
 constexpr const char* DEFAULT_USER = "Caller"; // user name when nobody gives one
 
 struct Session {
-    bool started = false;       // kit_init has run
-    bool utf8 = false;          // output converted from CP437 to UTF-8
-    bool telnet = false;        // 0xFF doubled on output
+    bool started = false; // kit_init has run
+    bool utf8 = false;    // output converted from CP437 to UTF-8
+    bool telnet = false;  // 0xFF doubled on output
     int64_t seconds_allowed = -1;
     char user_name[KIT_FIELD_SIZE] = "";
     char location[KIT_FIELD_SIZE] = "";
@@ -44,7 +44,7 @@ struct Session {
 Session session;
 std::atomic<bool> session_ending{false};
 std::atomic<bool> link_broken{false}; // a write failed: send nothing more
-std::timed_mutex output_lock;          // one writer at a time on the link
+std::timed_mutex output_lock;         // one writer at a time on the link
 
 [[noreturn]] void init_failed(const char* what) {
     std::fprintf(stderr, "%s: cannot start the session: %s\n", options_program_name(), what);
@@ -78,8 +78,8 @@ bool write_encoded(const uint8_t* bytes, size_t count, int timeout_ms) {
     while (count > 0) {
         size_t piece = count < DISPLAY_PIECE ? count : DISPLAY_PIECE;
         size_t used = 0;
-        size_t n = cp437_encode(bytes, piece, session.utf8, session.telnet, encoded,
-                                sizeof encoded, &used);
+        size_t n = cp437_encode(bytes, piece, session.utf8, session.telnet, encoded, sizeof encoded,
+                                &used);
         if (!link_write(encoded, n, timeout_ms)) {
             return false;
         }
@@ -144,8 +144,8 @@ void kit_init() {
     session.security =
         options.security != KIT_UNSET ? options.security : (from ? from->security : KIT_UNSET);
     session.seconds_allowed =
-        link_seconds_allowed(from ? from->seconds_left : DROP_NO_LIMIT,
-                             options.time_left_minutes, options.max_time_minutes);
+        link_seconds_allowed(from ? from->seconds_left : DROP_NO_LIMIT, options.time_left_minutes,
+                             options.max_time_minutes);
     session.started = true;
     input_start();
 }
@@ -160,8 +160,7 @@ void kit_display(const char* bytes, int count, int) {
     bool ok;
     {
         std::lock_guard<std::timed_mutex> hold(output_lock);
-        ok = write_encoded(reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(count),
-                           -1);
+        ok = write_encoded(reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(count), -1);
     }
     if (!ok) {
         link_broken = true;
@@ -171,9 +170,7 @@ void kit_display(const char* bytes, int count, int) {
 
 void kit_exit(int errorlevel, int hang_up) {
     if (!session_claim_end()) {
-        for (;;) {
-            pause(); // another thread is ending the session already
-        }
+        link_park(); // another thread is ending the session already
     }
     {
         // Let a write in progress on another thread finish, but never wait long.
@@ -190,9 +187,7 @@ void kit_exit(int errorlevel, int hang_up) {
 
 void session_end(int exit_code, const char* message) {
     if (!session_claim_end()) {
-        for (;;) {
-            pause(); // the first caller ends the process
-        }
+        link_park(); // the first caller ends the process
     }
     if (message && session.started && !link_broken) {
         std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
