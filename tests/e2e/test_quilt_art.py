@@ -68,4 +68,5 @@ def test_render_shows_the_art(tmp_path):
     assert (a.fg, a.bg, a.bold) == ("brown", "blue", True)
     c = screen.buffer[1][0]
     assert (c.fg, c.bg, c.bold) == ("red", "black", False)
-    assert screen.buffer[1][5].blink
+    # pyte keeps no blink: the sequence itself shows it
+    assert b"\x1b[0;5;31;40mD" in result.stdout
