@@ -135,6 +135,7 @@ TEST(ListMenu, Sessions) {
     const std::vector<std::string> letters = {"alpha", "beta", "bravo", "charlie"};
     const std::vector<std::string> info = {"alpha", "ice", "iron", "zulu"};
     const std::vector<std::string> years = {"1995", "1996", "2000", "2001"};
+    const std::vector<std::string> mixed = {"beta", "charlie", "bravo"};
     const std::vector<std::string> queens = {"alpha", "queen", "quux"};
     struct {
         const char* name;
@@ -178,6 +179,15 @@ TEST(ListMenu, Sessions) {
          0,
          0},
         {"from charlie b goes to the first b", letters, 3, nullptr, {ch('b'), ESC}, 1, 0, 0, 0},
+        {"from another letter: the first, not the next",
+         mixed,
+         1,
+         nullptr,
+         {ch('b'), ESC},
+         0,
+         0,
+         0,
+         0},
         {"B is b", letters, 3, nullptr, {ch('B'), ESC}, 1, 0, 0, 0},
         {"x matches nothing", letters, 2, nullptr, {ch('x'), ESC}, 2, 0, 0, 0},
         {"a digit jumps", years, 0, nullptr, {ch('2'), ch('2'), ESC}, 3, 0, 0, 0},
