@@ -216,14 +216,19 @@ TEST(ListMenu, Sessions) {
     }
 }
 
+const char* file_row_text(int, void*) {
+    return "  12.3k  Mar 14 2021";
+}
+
 TEST(ListMenu, MoveInsideWindowRedrawsTwoRows) {
-    Session s = run_menu(numbered(100), 50, nullptr, {DOWN, UP, F1, ESC});
+    Session s = run_menu(numbered(100), 50, nullptr, {DOWN, UP, F1, ESC}, file_row_text);
     ASSERT_EQ(s.passes.size(), 4u);
     EXPECT_EQ(s.passes[1].rows, (std::vector<int>{13, 14})); // old row plain, new highlighted
     EXPECT_EQ(s.passes[2].rows, (std::vector<int>{14, 13}));
     EXPECT_EQ(s.passes[3].rows, (std::vector<int>{13})); // no move: highlight again
     for (size_t i = 1; i < s.chunks.size(); ++i) {
         EXPECT_NE(s.chunks[i].find("\x1b[22;3H"), std::string::npos); // the counter
+        EXPECT_LT(s.chunks[i].size(), 400u) << "pass " << i;
         EXPECT_EQ(s.chunks[i].compare(s.chunks[i].size() - 8, 8, "\x1b[24;79H"), 0)
             << "cursor parked last";
     }
