@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     FileBuffer file = ftp_transfer(command);
     auto took = std::chrono::steady_clock::now() - start;
+#ifdef QUILT_HEAP_COUNT
+    size_t peak = heap_peak(); // before stdout allocates its buffer
+#endif
     if (!file.bytes) {
         std::fprintf(stderr, "ftp_fetch: transfer of %s failed\n", argv[3]);
         return 1;
@@ -40,8 +43,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
 #ifdef QUILT_HEAP_COUNT
-    std::printf("heap_peak_bytes %zu (above the %zu in use before)\n", heap_peak() - before,
-                before);
+    std::printf("heap_peak_bytes %zu (above the %zu in use before)\n", peak - before, before);
 #endif
     file.bytes.reset();
     ftp_disconnect();
