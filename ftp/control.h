@@ -25,7 +25,8 @@ struct FtpSettings {
 void ftp_configure(const FtpSettings& settings);
 
 // Connects to host:service (IPv4, stream), trying each resolved address in
-// turn, with both time-outs set. Returns the socket or NET_INVALID.
+// turn, with both time-outs (the configured timeout_ms) set. Returns the
+// socket or NET_INVALID. ftp_connect passes the configured host and port.
 NetSocket tcp_connect(const char* host, const char* service);
 
 // Reads one line (without its line end, cut to 1023 characters) into line
@@ -34,7 +35,8 @@ int ftp_read_line(char* line);
 // Reads one (possibly multi-line) reply; copies its last line into dest when
 // given. Returns the reply code or -1.
 int ftp_read_reply(char* dest, int size);
-// Sends text + CR LF and reads the reply. Returns the code or -1.
+// Sends text + CR LF and reads the reply. Returns the code or -1. A text of
+// more than 597 characters is cut so that its line end is always sent.
 int ftp_command(const char* text, char* dest, int size);
 // Connects and logs in anonymously (QUIT on any old connection first).
 // Returns 1 when logged in, else 0.
@@ -43,3 +45,7 @@ int ftp_connect();
 void ftp_disconnect();
 // True while a control socket is open.
 bool ftp_connected();
+// The numeric address of the host the control socket is connected to, into
+// host (NET_HOST_SIZE bytes): where data connections go. 0, or -1 when
+// there is no control connection.
+int ftp_peer_host(char* host);

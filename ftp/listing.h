@@ -1,5 +1,5 @@
 // Directory listings: LIST transfers parsed into sorted entries, and the
-// cache of the last 64 listings.
+// cache of the last 64 listings. Relies on ftp_transfer and ftp_connect.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,10 @@ constexpr int LISTING_PATH_SIZE = 300; // path text, cut to 299 characters
 constexpr int LISTING_CACHE_SLOTS = 64;
 
 struct ListingEntry {
-    char* name;     // own heap copy, NUL-terminated
-    int32_t size;   // listed size in bytes, saturated at INT32_MAX
-    char date[16];  // "Mon DD HH:MM" or "Mon DD YYYY"
-    int is_dir;     // 1 when the line's mode begins with 'd'
+    char* name;    // own heap copy, NUL-terminated
+    int32_t size;  // listed size in bytes, saturated at INT32_MIN..INT32_MAX
+    char date[16]; // "Mon DD HH:MM" or "Mon DD YYYY"
+    int is_dir;    // 1 when the line's mode begins with 'd'
 };
 
 struct Listing {
@@ -20,11 +20,25 @@ struct Listing {
     int count;
 };
 
-// A Listing is valid until the next listing_fetch, which may drop the oldest
-// one. Callers that keep names across fetches keep their own copies.
+// The cache's contract: a Listing, its entries and their names are valid
+// until the next listing_fetch, which may drop the oldest listing and moves
+// the others. Callers that keep names across fetches keep their own copies.
 const Listing* listing_lookup(const char* path);
+// Fetches path with LIST (one reconnect and retry after a failure), parses
+// and caches it. nullptr when no listing was obtained; the cache is then
+// unchanged.
 const Listing* listing_fetch(const char* path);
 
 // Right-hand text of a file row: size and date; context is an array of
 // `const ListingEntry*` in menu order. Static buffer, valid until next call.
 const char* listing_row_text(int index, void* context);
+
+// Parses a listing text in place (it is cut up by NUL bytes) into
+// out->entries, sorted; out->path is left alone. Lines without eight fields
+// and a name, and "." and "..", are skipped. Returns false, with nothing
+// allocated, when memory runs out. Free the result with listing_free.
+bool listing_parse(char* text, Listing* out);
+// Frees the entries and names of a Listing made by listing_parse.
+void listing_free(Listing* listing);
+// Empties the cache. For tests only: the door never clears it.
+void listing_cache_clear();

@@ -5,7 +5,9 @@
 #include <memory>
 
 struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
+    void operator()(char* p) const {
+        std::free(p);
+    }
 };
 
 // A downloaded file or listing: length bytes followed by one NUL. The holder
@@ -19,7 +21,12 @@ constexpr int TRANSFER_CAP = 2162688; // receiving stops once more than this arr
 
 // Runs one transfer (the command is cut to 399 characters): connects first
 // when there is no control socket; PASV; data connection to the control
-// connection's peer; the command; the bytes; the completion reply. Returns a
-// FileBuffer with null bytes on failure (also for a broken or refused
-// transfer). Leaves the control connection open in every outcome.
+// connection's peer on the port of the 227 reply (the host it names is not
+// used); the command (150 or 125 expected); the bytes; the completion reply.
+// Returns a FileBuffer with null bytes on failure: also when the data
+// connection breaks or times out, or the completion reply is missing or not
+// 2xx, so a cut file is never taken for whole. Receiving stops once more
+// than TRANSFER_CAP bytes arrived; that result is returned and its
+// completion reply ignored. Leaves the control connection open in every
+// outcome; after a failure callers reconnect before they retry.
 FileBuffer ftp_transfer(const char* command);

@@ -16,14 +16,19 @@ struct OutputBuffer {
 };
 
 OutputBuffer out;
-int current_fg = 7; // PC colour 0-15
-int current_bg = 0; // PC colour 0-7
+int current_fg = 7;      // PC colour 0-15
+int current_bg = 0;      // PC colour 0-7
+TermSink sink = nullptr; // null: kit_display
 
 // PC palette order (blue before red) to ANSI order (red before blue).
 constexpr int ANSI_FROM_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void hand_over() {
-    kit_display(out.bytes, out.pending, 0);
+    if (sink != nullptr) {
+        sink(out.bytes, out.pending);
+    } else {
+        kit_display(out.bytes, out.pending, 0);
+    }
     out.pending = 0;
 }
 
@@ -123,6 +128,10 @@ void term_printf_pipe(const char* format, ...) {
     std::vsnprintf(area, sizeof area, format, args);
     va_end(args);
     term_print_pipe(area);
+}
+
+void term_set_sink(TermSink new_sink) {
+    sink = new_sink;
 }
 
 int term_pending() {

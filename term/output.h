@@ -24,6 +24,11 @@ void term_print_pipe(const char* text);
 // printf into 1024 bytes (cut to 1023), then term_print_pipe.
 void term_printf_pipe(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Where hand-overs go instead of kit_display (null, the default: the kit).
+// For tools that print to their own stdout without a door session.
+using TermSink = void (*)(const char* bytes, int count);
+void term_set_sink(TermSink sink);
+
 // For tests: bytes pending, and the remembered colours.
 int term_pending();
 int term_foreground();

@@ -31,6 +31,10 @@ void test_kit_type_scan(int scan_code) {
     kit_state.script.push_back({KIT_EVENT_EXTENDED, 1, static_cast<uint8_t>(scan_code)});
 }
 
+void test_kit_pause() {
+    kit_state.script.push_back({TEST_KIT_EVENT_PAUSE, 1, 0});
+}
+
 std::string test_kit_take_output() {
     std::string taken;
     taken.swap(kit_state.output);
@@ -52,6 +56,12 @@ void kit_display(const char* bytes, int count, int) {
 
 int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
     ++kit_state.input_calls;
+    while (!kit_state.script.empty() && kit_state.script.front().kind == TEST_KIT_EVENT_PAUSE) {
+        kit_state.script.pop_front();
+        if (timeout_ms == 0) {
+            return 0;
+        }
+    }
     if (kit_state.script.empty()) {
         if (timeout_ms == 0) {
             return 0;

@@ -27,6 +27,10 @@ TestKit& test_kit();
 void test_kit_reset(); // also empties the output buffer and pending key
 
 // Script helpers.
-void test_kit_type(const std::string& characters);   // one character event each
-void test_kit_type_scan(int scan_code);               // one extended-key event
-std::string test_kit_take_output();                   // output so far, then cleared
+void test_kit_type(const std::string& characters); // one character event each
+void test_kit_type_scan(int scan_code);            // one extended-key event
+// A pause in the typing: a wait with time-out 0 that reaches it finds
+// nothing (and uses the pause up); a longer wait passes over it.
+constexpr int TEST_KIT_EVENT_PAUSE = -1;
+void test_kit_pause();
+std::string test_kit_take_output(); // output so far, then cleared

@@ -1,0 +1,64 @@
+// Fuzz target for the art viewer: sauce_scan, ansi_interpret and render_row
+// on arbitrary bytes, plus the incremental feed split at a point the input
+// chooses, which must build the same grid. Output goes to the test kit.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "term/output.h"
+#include "tests/support/test_kit.h"
+#include "viewer/ansi.h"
+#include "viewer/pager.h"
+#include "viewer/sauce.h"
+
+namespace {
+
+constexpr size_t MAX_INPUT = 4u << 20; // twice the door's download cap
+constexpr int32_t ROWS_RENDERED = 512; // first rows rendered per input, then the last
+
+void check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > MAX_INPUT) {
+        return 0;
+    }
+    const int32_t length = static_cast<int32_t>(size);
+    int32_t sauce_width = -1;
+    const int32_t content = sauce_scan(data, length, &sauce_width);
+    check(content >= 0 && content <= length);
+    check(sauce_width >= 0 && sauce_width <= 65535);
+
+    CellGrid grid = ansi_interpret(data, content, sauce_width);
+    check(grid.width >= GRID_MIN_WIDTH && grid.width <= GRID_MAX_WIDTH);
+    check(grid.rows >= 0 && grid.rows <= GRID_MAX_ROW + 1 && grid.rows <= grid.capacity);
+
+    test_kit_reset();
+    for (int32_t r = 0; r < grid.rows && r < ROWS_RENDERED; ++r) {
+        render_row(&grid, r);
+    }
+    render_row(&grid, grid.rows - 1);
+    render_row(&grid, grid.rows);
+    term_flush();
+    test_kit_reset();
+
+    // The same content in two pieces, split where its first byte says.
+    const int32_t split = content > 0 ? static_cast<int32_t>(data[0] * int64_t{content} / 256) : 0;
+    CellGrid pieces = grid_make(sauce_width);
+    AnsiState state;
+    ansi_feed(&state, &pieces, data, split);
+    ansi_feed(&state, &pieces, data + split, content - split);
+    check(state.row >= 0 && state.col >= 0 && state.param_count <= ANSI_MAX_PARAMS);
+    grid_cut_height(&pieces);
+    check(pieces.rows == grid.rows);
+    check(grid.rows == 0 || std::memcmp(pieces.cells, grid.cells,
+                                        static_cast<size_t>(grid.rows) * grid.width * 2) == 0);
+    grid_free(&pieces);
+    grid_free(&grid);
+    return 0;
+}

@@ -1,0 +1,332 @@
+// Drop-file parsing and search. The parsers trust no field: every number is
+// read by its leading digits, every text is cut to its field, and a missing
+// line reads as empty. Relies on the C library and POSIX directory calls.
+#include "kit/dropfile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr long NUMBER_LIMIT = INT_MAX; // parsed numbers are clamped to +-this
+
+using Lines = std::vector<std::string>;
+
+// Lines split at LF, each without its CR and trailing blanks.
+Lines split_lines(const char* text, size_t length) {
+    Lines lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i == length || text[i] == '\n') {
+            size_t end = i;
+            while (end > start &&
+                   (text[end - 1] == '\r' || text[end - 1] == ' ' || text[end - 1] == '\t')) {
+                --end;
+            }
+            if (i < length || end > start) {
+                lines.emplace_back(text + start, end - start);
+            }
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+// Line n (1-based), empty when missing; leading blanks dropped.
+const char* line_at(const Lines& lines, size_t n) {
+    if (n == 0 || n > lines.size()) {
+        return "";
+    }
+    const char* p = lines[n - 1].c_str();
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    return p;
+}
+
+// A number by its leading digits (optional sign), clamped; KIT_UNSET when
+// no digit leads.
+long number_at(const Lines& lines, size_t n) {
+    const char* p = line_at(lines, n);
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*p))) {
+        return KIT_UNSET;
+    }
+    long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > NUMBER_LIMIT) {
+            value = NUMBER_LIMIT;
+        }
+    }
+    return negative ? -value : value;
+}
+
+// Whether line n holds a number at all (KIT_UNSET is also the value -1).
+bool has_number(const Lines& lines, size_t n) {
+    const char* p = line_at(lines, n);
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    return std::isdigit(static_cast<unsigned char>(*p)) != 0;
+}
+
+// Time left: negative or over a day means the BBS gave no real limit (an
+// expired caller would not have been let in).
+int64_t sane_seconds(const Lines& lines, size_t n, int64_t unit) {
+    if (!has_number(lines, n)) {
+        return DROP_NO_LIMIT;
+    }
+    int64_t seconds = static_cast<int64_t>(number_at(lines, n)) * unit;
+    if (seconds < 0 || seconds > DROP_TIME_ABSURD) {
+        return DROP_NO_LIMIT;
+    }
+    return seconds;
+}
+
+void copy_field(char* field, const char* text) {
+    std::snprintf(field, KIT_FIELD_SIZE, "%s", text);
+}
+
+// "COM1", "COM1:", "com2" -> 1, 2; false when the text is no COM port.
+bool read_com(const char* text, long* number) {
+    if (std::toupper(static_cast<unsigned char>(text[0])) != 'C' ||
+        std::toupper(static_cast<unsigned char>(text[1])) != 'O' ||
+        std::toupper(static_cast<unsigned char>(text[2])) != 'M' ||
+        !std::isdigit(static_cast<unsigned char>(text[3]))) {
+        return false;
+    }
+    long value = 0;
+    for (const char* p = text + 3; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > NUMBER_LIMIT) {
+            value = NUMBER_LIMIT;
+        }
+    }
+    *number = value;
+    return true;
+}
+
+// COM0 is a local (or BBS-driven stdio) session; COMn is serial port n - 1.
+void set_com(DropInfo* info, long com) {
+    if (com == 0) {
+        info->comm_type = DROP_COMM_LOCAL;
+        info->com_port = KIT_UNSET;
+    } else {
+        info->comm_type = DROP_COMM_SERIAL;
+        info->com_port = com - 1;
+    }
+}
+
+DropInfo blank_info(DropKind kind) {
+    DropInfo info{};
+    info.kind = kind;
+    info.comm_type = DROP_COMM_LOCAL;
+    info.handle = KIT_UNSET;
+    info.com_port = KIT_UNSET;
+    info.bps = KIT_UNSET;
+    info.node = KIT_UNSET;
+    info.security = KIT_UNSET;
+    info.seconds_left = DROP_NO_LIMIT;
+    info.graphics = KIT_UNSET;
+    return info;
+}
+
+bool equals_no_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+bool is_dorinfo_name(const char* name) {
+    size_t n = std::strlen(name);
+    return n >= 11 && equals_no_case(std::string(name, 7).c_str(), "DORINFO") &&
+           equals_no_case(name + n - 4, ".DEF");
+}
+
+const char* base_name(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+} // namespace
+
+bool drop_parse_door32(const char* text, size_t length, DropInfo* info, char* error,
+                       size_t error_size) {
+    Lines lines = split_lines(text, length);
+    long comm = number_at(lines, 1);
+    if (!has_number(lines, 1) || comm < DROP_COMM_LOCAL || comm > DROP_COMM_TELNET) {
+        std::snprintf(error, error_size,
+                      "DOOR32.SYS line 1 is no comm type (0 local, 1 serial, 2 telnet): \"%s\"",
+                      line_at(lines, 1));
+        return false;
+    }
+    *info = blank_info(DROP_DOOR32);
+    info->comm_type = static_cast<int>(comm);
+    info->handle = number_at(lines, 2);
+    info->bps = number_at(lines, 3);
+    copy_field(info->bbs_name, line_at(lines, 4));
+    copy_field(info->user_name, line_at(lines, 6));
+    copy_field(info->alias, line_at(lines, 7));
+    info->security = number_at(lines, 8);
+    info->seconds_left = sane_seconds(lines, 9, 60);
+    if (has_number(lines, 10)) {
+        info->graphics = number_at(lines, 10) >= 1 ? 1 : 0;
+    }
+    info->node = number_at(lines, 11);
+    return true;
+}
+
+bool drop_parse_doorsys(const char* text, size_t length, DropInfo* info, char* error,
+                        size_t error_size) {
+    Lines lines = split_lines(text, length);
+    long com = 0;
+    if (!read_com(line_at(lines, 1), &com)) {
+        std::snprintf(error, error_size, "DOOR.SYS line 1 is no COM port (COM0: ...): \"%s\"",
+                      line_at(lines, 1));
+        return false;
+    }
+    *info = blank_info(DROP_DOORSYS);
+    set_com(info, com);
+    info->bps = number_at(lines, 2);
+    info->node = number_at(lines, 4);
+    copy_field(info->user_name, line_at(lines, 10));
+    copy_field(info->location, line_at(lines, 11));
+    info->security = number_at(lines, 15);
+    info->seconds_left =
+        has_number(lines, 18) ? sane_seconds(lines, 18, 1) : sane_seconds(lines, 19, 60);
+    const char* graphics = line_at(lines, 20);
+    if (equals_no_case(graphics, "GR")) {
+        info->graphics = 1;
+    } else if (equals_no_case(graphics, "NG")) {
+        info->graphics = 0;
+    }
+    copy_field(info->alias, line_at(lines, 36));
+    return true;
+}
+
+bool drop_parse_dorinfo(const char* text, size_t length, DropInfo* info, char* error,
+                        size_t error_size) {
+    Lines lines = split_lines(text, length);
+    long com = 0;
+    if (!read_com(line_at(lines, 4), &com)) {
+        std::snprintf(error, error_size, "DORINFO line 4 is no COM port (COM0 ...): \"%s\"",
+                      line_at(lines, 4));
+        return false;
+    }
+    *info = blank_info(DROP_DORINFO);
+    set_com(info, com);
+    copy_field(info->bbs_name, line_at(lines, 1));
+    info->bps = number_at(lines, 5);
+    std::string name = line_at(lines, 7);
+    const char* last = line_at(lines, 8);
+    if (*last) {
+        name += name.empty() ? "" : " ";
+        name += last;
+    }
+    copy_field(info->user_name, name.c_str());
+    copy_field(info->location, line_at(lines, 9));
+    if (has_number(lines, 10)) {
+        info->graphics = number_at(lines, 10) != 0 ? 1 : 0;
+    }
+    info->security = number_at(lines, 11);
+    info->seconds_left = sane_seconds(lines, 12, 60);
+    return true;
+}
+
+bool drop_find(const char* path, long node, char* found, size_t found_size, char* error,
+               size_t error_size) {
+    struct stat status {};
+    if (stat(path, &status) != 0) {
+        std::snprintf(error, error_size, "drop file %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        std::snprintf(found, found_size, "%s", path);
+        return true;
+    }
+    char node_name[32] = "";
+    if (node != KIT_UNSET && node >= 0) {
+        std::snprintf(node_name, sizeof node_name, "DORINFO%ld.DEF", node);
+    }
+    const char* wanted[] = {"DOOR32.SYS", "DOOR.SYS", node_name, "DORINFO1.DEF"};
+    DIR* dir = opendir(path);
+    if (!dir) {
+        std::snprintf(error, error_size, "drop-file directory %s: %s", path, std::strerror(errno));
+        return false;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* entry = readdir(dir)) {
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const char* name : wanted) {
+        if (!*name) {
+            continue;
+        }
+        for (const std::string& candidate : names) {
+            if (!equals_no_case(candidate.c_str(), name)) {
+                continue;
+            }
+            std::string file = std::string(path) + "/" + candidate;
+            struct stat file_status {};
+            if (stat(file.c_str(), &file_status) == 0 && S_ISREG(file_status.st_mode)) {
+                std::snprintf(found, found_size, "%s", file.c_str());
+                return true;
+            }
+        }
+    }
+    std::snprintf(error, error_size,
+                  "no drop file in %s (looked for DOOR32.SYS, DOOR.SYS, %s%s"
+                  "DORINFO1.DEF, in any case)",
+                  path, node_name, *node_name ? ", " : "");
+    return false;
+}
+
+bool drop_load(const char* file, DropInfo* info, char* error, size_t error_size) {
+    const char* name = base_name(file);
+    bool door32 = equals_no_case(name, "DOOR32.SYS");
+    bool doorsys = equals_no_case(name, "DOOR.SYS");
+    if (!door32 && !doorsys && !is_dorinfo_name(name)) {
+        std::snprintf(error, error_size,
+                      "drop file %s: unknown kind (DOOR32.SYS, DOOR.SYS or DORINFOx.DEF)", file);
+        return false;
+    }
+    FILE* stream = std::fopen(file, "rb");
+    if (!stream) {
+        std::snprintf(error, error_size, "drop file %s: %s", file, std::strerror(errno));
+        return false;
+    }
+    std::vector<char> text(DROP_FILE_MAX);
+    size_t length = std::fread(text.data(), 1, text.size(), stream);
+    bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (failed) {
+        std::snprintf(error, error_size, "drop file %s: read error", file);
+        return false;
+    }
+    char reason[KIT_MESSAGE_SIZE] = "";
+    bool ok = door32    ? drop_parse_door32(text.data(), length, info, reason, sizeof reason)
+              : doorsys ? drop_parse_doorsys(text.data(), length, info, reason, sizeof reason)
+                        : drop_parse_dorinfo(text.data(), length, info, reason, sizeof reason);
+    if (!ok) {
+        std::snprintf(error, error_size, "drop file %s: %s", file, reason);
+    }
+    return ok;
+}

@@ -1,0 +1,214 @@
+// The door session: kit_init (drop file, link, time allowed), kit_display,
+// kit_exit and the session_* operations the input side relies on. The end
+// of the session is claimed once (first caller wins) so that the main
+// thread, the input threads and signal handlers never end it twice.
+#include "kit/session.h"
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <unistd.h>
+
+#include "kit/cp437.h"
+#include "kit/dropfile.h"
+#include "kit/kit.h"
+#include "kit/link.h"
+#include "kit/options.h"
+
+namespace {
+
+constexpr size_t DISPLAY_PIECE = 1024;                          // input bytes encoded at a time
+constexpr size_t ENCODED_SIZE = DISPLAY_PIECE * CP437_UTF8_MAX; // room for one encoded piece
+constexpr int END_MESSAGE_TIMEOUT_MS = 1000;   // the last words may not hold up the end
+constexpr const char* DEFAULT_USER = "Caller"; // user name when nobody gives one
+
+struct Session {
+    bool started = false; // kit_init has run
+    bool utf8 = false;    // output converted from CP437 to UTF-8
+    bool telnet = false;  // 0xFF doubled on output
+    int64_t seconds_allowed = -1;
+    char user_name[KIT_FIELD_SIZE] = "";
+    char location[KIT_FIELD_SIZE] = "";
+    char bbs_name[KIT_FIELD_SIZE] = "";
+    long node = KIT_UNSET;
+    long security = KIT_UNSET;
+};
+
+Session session;
+std::atomic<bool> session_ending{false};
+std::atomic<bool> link_broken{false}; // a write failed: send nothing more
+std::timed_mutex output_lock;         // one writer at a time on the link
+
+[[noreturn]] void init_failed(const char* what) {
+    std::fprintf(stderr, "%s: cannot start the session: %s\n", options_program_name(), what);
+    std::fflush(stderr);
+    link_restore();
+    std::exit(KIT_EXIT_INIT_FAILED);
+}
+
+// Whether the locale from the environment names UTF-8. The process's own
+// locale is put back: the door's text handling assumes the C locale.
+bool environment_locale_is_utf8() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string saved = current ? current : "C";
+    const char* name = std::setlocale(LC_CTYPE, "");
+    std::string upper;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return upper.find("UTF-8") != std::string::npos || upper.find("UTF8") != std::string::npos;
+}
+
+void take_field(char* field, const char* from_options, const char* from_drop) {
+    const char* value = *from_options ? from_options : from_drop;
+    std::snprintf(field, KIT_FIELD_SIZE, "%s", value);
+}
+
+// Encodes and writes; false when the link failed.
+bool write_encoded(const uint8_t* bytes, size_t count, int timeout_ms) {
+    uint8_t encoded[ENCODED_SIZE];
+    while (count > 0) {
+        size_t piece = count < DISPLAY_PIECE ? count : DISPLAY_PIECE;
+        size_t used = 0;
+        size_t n = cp437_encode(bytes, piece, session.utf8, session.telnet, encoded, sizeof encoded,
+                                &used);
+        if (!link_write(encoded, n, timeout_ms)) {
+            return false;
+        }
+        bytes += used;
+        count -= used;
+    }
+    return true;
+}
+
+} // namespace
+
+bool session_claim_end() {
+    return !session_ending.exchange(true);
+}
+
+void kit_init() {
+    if (session.started) {
+        return;
+    }
+    const KitOptions& options = options_current();
+    DropInfo drop{};
+    bool have_drop = false;
+    bool named = link_named_on_command_line(options);
+    char error[KIT_PATH_SIZE + KIT_MESSAGE_SIZE] = "";
+    if (options.drop_path[0] || !named) {
+        // Without -D the drop file is looked for in the current directory.
+        const char* where = options.drop_path[0] ? options.drop_path : ".";
+        char found[KIT_PATH_SIZE] = "";
+        if (!drop_find(where, options.node, found, sizeof found, error, sizeof error) ||
+            !drop_load(found, &drop, error, sizeof error)) {
+            if (!named && !options.drop_path[0]) {
+                char cwd[KIT_PATH_SIZE] = ".";
+                if (!getcwd(cwd, sizeof cwd)) {
+                    std::snprintf(cwd, sizeof cwd, ".");
+                }
+                std::snprintf(error, sizeof error,
+                              "no drop file: looked for DOOR32.SYS, DOOR.SYS, DORINFO1.DEF in "
+                              "%s; give its path with -D <path>, or name the link with -L "
+                              "(local), -SOCKET <n> or -STDIO",
+                              cwd);
+            }
+            init_failed(error);
+        }
+        have_drop = true;
+    }
+    LinkPlan plan{};
+    if (!link_plan(options, have_drop ? &drop : nullptr, &plan, error, sizeof error)) {
+        init_failed(error);
+    }
+    if (!link_open(plan, error, sizeof error)) {
+        init_failed(error);
+    }
+    session.telnet = link_is_telnet();
+    session.utf8 = options.cp437_utf8 ||
+                   (plan.kind == LINK_LOCAL && !have_drop && environment_locale_is_utf8());
+    const DropInfo* from = have_drop ? &drop : nullptr;
+    take_field(session.user_name, options.user_name,
+               from && from->user_name[0] ? from->user_name : DEFAULT_USER);
+    take_field(session.location, options.location, from ? from->location : "");
+    take_field(session.bbs_name, options.bbs_name, from ? from->bbs_name : "");
+    session.node = options.node != KIT_UNSET ? options.node : (from ? from->node : KIT_UNSET);
+    session.security =
+        options.security != KIT_UNSET ? options.security : (from ? from->security : KIT_UNSET);
+    session.seconds_allowed =
+        link_seconds_allowed(from ? from->seconds_left : DROP_NO_LIMIT, options.time_left_minutes,
+                             options.max_time_minutes);
+    session.started = true;
+    input_start();
+}
+
+void kit_display(const char* bytes, int count, int) {
+    if (!session.started) {
+        kit_init();
+    }
+    if (!bytes || count <= 0 || link_broken) {
+        return;
+    }
+    bool ok;
+    {
+        std::lock_guard<std::timed_mutex> hold(output_lock);
+        ok = write_encoded(reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(count), -1);
+    }
+    if (!ok) {
+        link_broken = true;
+        session_end(KIT_EXIT_CARRIER_LOST, nullptr);
+    }
+}
+
+void kit_exit(int errorlevel, int hang_up) {
+    if (!session_claim_end()) {
+        link_park(); // another thread is ending the session already
+    }
+    {
+        // Let a write in progress on another thread finish, but never wait long.
+        std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
+        (void)hold.try_lock_for(std::chrono::milliseconds(END_MESSAGE_TIMEOUT_MS));
+        link_restore();
+        if (hang_up) {
+            link_hang_up();
+        }
+        std::fflush(nullptr);
+        _exit(errorlevel);
+    }
+}
+
+void session_end(int exit_code, const char* message) {
+    if (!session_claim_end()) {
+        link_park(); // the first caller ends the process
+    }
+    if (message && session.started && !link_broken) {
+        std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
+        if (hold.try_lock_for(std::chrono::milliseconds(END_MESSAGE_TIMEOUT_MS))) {
+            write_encoded(reinterpret_cast<const uint8_t*>(message), std::strlen(message),
+                          END_MESSAGE_TIMEOUT_MS);
+        }
+    }
+    link_restore();
+    std::fflush(nullptr);
+    _exit(exit_code);
+}
+
+int session_link_read(uint8_t* buffer, int size) {
+    return link_read(buffer, size);
+}
+
+bool session_link_is_telnet() {
+    return session.telnet;
+}
+
+int64_t session_seconds_allowed() {
+    return session.seconds_allowed;
+}

@@ -1,0 +1,66 @@
+// The browsing screens' frame and the cannot-show notice. Relies only on the
+// output operations, key_read and the message catalogue.
+#include "term/screen.h"
+
+#include <cstring>
+
+#include "term/keys.h"
+#include "term/output.h"
+
+namespace {
+
+constexpr int TITLE_ROOM = 74;      // title bytes that fit the 78-column bar
+constexpr int RULE_WIDTH = 79;      // columns 1-79 of row 23
+constexpr char HALF_BLOCK = '\xDC'; // CP437 lower half block
+constexpr char RULE_LINE = '\xC4';  // CP437 single horizontal line
+
+const char* or_empty(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+} // namespace
+
+void screen_frame(const char* path, MessageId footer) {
+    const char* title = message_text(MSG_TITLE);
+    int title_length = static_cast<int>(std::strlen(title));
+
+    term_set_color(7, 0);
+    term_write_str("\x1b[2J\x1b[1;1H");
+
+    term_print_pipe("|04\xDC\xDC |15");
+    term_print_pipe(title);
+    term_print_pipe(" |04");
+    for (int i = title_length; i < TITLE_ROOM; ++i) {
+        term_write(&HALF_BLOCK, 1);
+    }
+
+    term_goto(2, 1);
+    term_print_pipe("|08 ");
+    term_write_text(or_empty(path), -1);
+
+    term_goto(23, 1);
+    term_print_pipe("|08");
+    char rule[RULE_WIDTH];
+    std::memset(rule, RULE_LINE, sizeof rule);
+    term_write(rule, RULE_WIDTH);
+
+    term_goto(24, 2);
+    term_print_pipe(message_text(footer));
+}
+
+void screen_notice(const char* web_address, int too_big) {
+    term_goto(7, 3);
+    term_print_pipe("|12");
+    term_print_pipe(message_text(too_big != 0 ? MSG_TOO_BIG : MSG_CANT_SHOW));
+
+    term_goto(9, 3);
+    term_print_pipe("|08");
+    term_print_pipe(message_text(MSG_SEE_WEB));
+    term_print_pipe("|07");
+    term_write_text(or_empty(web_address), -1);
+
+    term_goto(11, 3);
+    term_print_pipe("|07[|15Enter|07]");
+
+    key_read(); // any key ends the notice
+}

@@ -1,0 +1,208 @@
+"""The real door kit on real links: a socket pair (telnet), a pipe (stdio),
+a pty (local console), drop files naming the link, and the program's own
+command-line failures."""
+import os
+import pty
+import select
+import signal
+import socket
+import subprocess
+import termios
+import time
+
+import pytest
+
+QUILT = os.path.abspath(os.environ.get("QUILT_BIN", "build/quilt"))
+PROBE = os.path.abspath(os.path.join(os.environ.get("QUILT_BUILD_DIR", "build"), "kit_probe"))
+WAIT_S = 30  # upper bound for any state awaited below
+PROBE_BYTES = bytes(range(0x80, 0x100)) + b"\xff"  # what -PROBE-BYTES displays
+UTF8_BYTES = b"".join(bytes([b]).decode("cp437").encode("utf-8") for b in PROBE_BYTES)
+
+
+def read_to_end(sock):
+    sock.settimeout(WAIT_S)
+    data = b""
+    while True:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
+
+
+def run_on_socket(args, cwd=None):
+    """Runs kit_probe with its end of a socket pair; returns (exit code, bytes seen)."""
+    ours, theirs = socket.socketpair()
+    fd = theirs.fileno()
+    argv = [PROBE] + [a.replace("{fd}", str(fd)) for a in args]
+    proc = subprocess.Popen(argv, pass_fds=[fd], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=cwd)
+    theirs.close()
+    data = read_to_end(ours)
+    ours.close()
+    _, err = proc.communicate(timeout=WAIT_S)
+    return proc.returncode, data, err
+
+
+def test_socket_link_doubles_iac():
+    code, data, _ = run_on_socket(["-SOCKET", "{fd}", "-PROBE-BYTES"])
+    assert code == 0
+    assert data == PROBE_BYTES.replace(b"\xff", b"\xff\xff")
+
+
+def test_socket_link_converts_cp437_to_utf8():
+    code, data, _ = run_on_socket(["-SOCKET", "{fd}", "-CP437UTF8", "-PROBE-BYTES"])
+    assert code == 0
+    assert data == UTF8_BYTES
+
+
+def test_door32_telnet_drop_file_names_the_socket(tmp_path):
+    ours, theirs = socket.socketpair()
+    fd = theirs.fileno()
+    (tmp_path / "door32.sys").write_bytes(
+        b"2\r\n%d\r\n38400\r\nBBS\r\n1\r\nAnn Lee\r\nann\r\n10\r\n60\r\n1\r\n1\r\n" % fd)
+    proc = subprocess.Popen([PROBE, "-D", str(tmp_path), "-PROBE-BYTES"], pass_fds=[fd],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    theirs.close()
+    data = read_to_end(ours)
+    assert proc.wait(timeout=WAIT_S) == 0
+    assert data == PROBE_BYTES.replace(b"\xff", b"\xff\xff")
+
+
+@pytest.mark.parametrize("args", [["-STDIO"], ["-D", "{dir}/DOOR32.SYS"]])
+def test_stdio_link_sends_raw_bytes(tmp_path, args):
+    (tmp_path / "DOOR32.SYS").write_bytes(b"0\n-1\n0\nBBS\n1\nAnn\nann\n10\n60\n1\n1\n")
+    argv = [PROBE] + [a.replace("{dir}", str(tmp_path)) for a in args] + ["-PROBE-BYTES"]
+    run = subprocess.run(argv, input=b"", capture_output=True, timeout=WAIT_S)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == PROBE_BYTES  # no telnet on a pipe
+
+
+def test_door32_telnet_without_a_handle_is_refused(tmp_path):
+    (tmp_path / "DOOR32.SYS").write_bytes(b"2\n-1\n")
+    run = subprocess.run([PROBE, "-D", str(tmp_path)], input=b"", capture_output=True,
+                         timeout=WAIT_S)
+    assert run.returncode == 2
+    assert b"handle -1" in run.stderr and b"no usable socket" in run.stderr
+
+
+def test_bad_socket_handle_is_refused():
+    run = subprocess.run([PROBE, "-SOCKET", "250"], input=b"", capture_output=True,
+                         timeout=WAIT_S)
+    assert run.returncode == 2
+    assert b"handle 250" in run.stderr
+
+
+def test_help_is_titled_with_the_program_name():
+    run = subprocess.run([QUILT, "-?"], capture_output=True, timeout=WAIT_S)
+    assert run.returncode == 1
+    assert run.stdout.startswith(b"QUILT 1.0 Command Line Options\n")
+    assert b"-SOCKET" in run.stdout and b"-CP437UTF8" in run.stdout
+
+
+def test_option_without_its_value_is_named():
+    run = subprocess.run([QUILT, "-N"], capture_output=True, timeout=WAIT_S)
+    assert run.returncode == 1
+    assert b"-N" in run.stderr and b"value" in run.stderr
+    assert run.stdout == b""
+
+
+def test_no_drop_file_says_what_is_missing(tmp_path):
+    run = subprocess.run([QUILT], cwd=tmp_path, input=b"", capture_output=True, timeout=WAIT_S)
+    assert run.returncode == 2
+    assert b"no drop file" in run.stderr
+    assert b"DOOR32.SYS" in run.stderr and str(tmp_path).encode() in run.stderr
+    assert b"-STDIO" in run.stderr
+    assert run.stdout == b""
+
+
+class Console:
+    """kit_probe on the slave side of a pty, as the local console."""
+
+    def __init__(self, args, env=None):
+        self.master, self.slave = os.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.proc = subprocess.Popen([PROBE, "-L"] + args, stdin=self.slave, stdout=self.slave,
+                                     stderr=subprocess.PIPE, env=env)
+        self.seen = b""
+
+    def read_until(self, wanted):
+        deadline = time.monotonic() + WAIT_S
+        while wanted not in self.seen and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], 0.5)
+            if ready:
+                self.seen += os.read(self.master, 65536)
+        assert wanted in self.seen
+
+    def close(self):
+        self.proc.wait(timeout=WAIT_S)
+        after = termios.tcgetattr(self.slave)
+        os.close(self.master)
+        os.close(self.slave)
+        return after
+
+
+def test_local_console_is_raw_and_restored_at_exit():
+    console = Console(["-PROBE-WAIT"])
+    console.read_until(b"ready")
+    during = termios.tcgetattr(console.slave)
+    assert during[3] & (termios.ECHO | termios.ICANON | termios.ISIG) == 0
+    assert during[0] & termios.ICRNL == 0 and during[1] & termios.OPOST == 0
+    os.write(console.master, b"x")
+    after = console.close()
+    assert console.proc.returncode == 0
+    assert after == console.before
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGHUP])
+def test_end_signal_restores_the_console(sig):
+    console = Console(["-PROBE-WAIT"])
+    console.read_until(b"ready")
+    console.proc.send_signal(sig)
+    after = console.close()
+    assert console.proc.returncode == 3
+    assert after == console.before
+
+
+@pytest.mark.parametrize("lang,expected", [("C.UTF-8", UTF8_BYTES), ("C", PROBE_BYTES)])
+def test_local_console_follows_a_utf8_locale(lang, expected):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    env["LC_ALL"] = lang
+    console = Console(["-PROBE-BYTES", "-PROBE-WAIT"], env=env)
+    console.read_until(b"ready")
+    assert console.seen == expected + b"ready"
+    os.write(console.master, b"x")
+    console.close()
+    assert console.proc.returncode == 0
+
+
+def test_exit_leaves_the_socket_open_for_the_bbs():
+    ours, theirs = socket.socketpair()  # the BBS keeps its copy, as BBSes do
+    fd = theirs.fileno()
+    proc = subprocess.run([PROBE, "-SOCKET", str(fd), "-PROBE-BYTES"], pass_fds=[fd],
+                          stdin=subprocess.DEVNULL, timeout=WAIT_S)
+    assert proc.returncode == 0
+    ours.settimeout(WAIT_S)
+    theirs.settimeout(WAIT_S)
+    got = b""
+    while len(got) < len(PROBE_BYTES) + 2:
+        got += ours.recv(65536)
+    ours.sendall(b"back at the BBS")
+    assert theirs.recv(64) == b"back at the BBS"  # not shut down by the door
+    theirs.sendall(b"still here")
+    assert ours.recv(64) == b"still here"
+
+
+def test_write_to_a_gone_caller_is_carrier_lost():
+    ours, theirs = socket.socketpair()
+    ours.close()  # the caller hung up before the door wrote
+    fd = theirs.fileno()
+    proc = subprocess.run([PROBE, "-SOCKET", str(fd), "-PROBE-BYTES"], pass_fds=[fd],
+                          stdin=subprocess.DEVNULL, timeout=WAIT_S)
+    assert proc.returncode == 3
+
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    proc = subprocess.run([PROBE, "-STDIO", "-PROBE-BYTES"], stdin=subprocess.DEVNULL,
+                          stdout=write_end, timeout=WAIT_S)
+    os.close(write_end)
+    assert proc.returncode == 3  # EPIPE, not death by SIGPIPE

@@ -1,0 +1,338 @@
+// The cell grid and the ANSI interpreter that fills it. The grid is one heap
+// block grown by doubling (std::realloc); the parser works on an AnsiState
+// record byte by byte, with a fast path for runs of plain characters.
+#include "viewer/ansi.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint8_t BYTE_NUL = 0;
+constexpr uint8_t BYTE_BEL = 7;
+constexpr uint8_t BYTE_TAB = 9;
+constexpr uint8_t BYTE_LF = 10;
+constexpr uint8_t BYTE_CR = 13;
+constexpr uint8_t BYTE_ESC = 27;
+constexpr int32_t TAB_STOP = 8; // columns between tab stops
+
+// Bytes that the ground state places as characters: all but NUL, BEL, TAB,
+// LF, CR and ESC.
+struct PlacedTable {
+    bool placed[256];
+    constexpr PlacedTable() : placed() {
+        for (int b = 0; b < 256; ++b) {
+            placed[b] = b != BYTE_NUL && b != BYTE_BEL && b != BYTE_TAB && b != BYTE_LF &&
+                        b != BYTE_CR && b != BYTE_ESC;
+        }
+    }
+};
+constexpr PlacedTable PLACED;
+
+// Cursor arithmetic on values that are never negative: saturates instead of
+// wrapping so that row and col stay >= 0 whatever the file says.
+int32_t add_saturated(int32_t a, int32_t b) {
+    return a > INT32_MAX - b ? INT32_MAX : a + b;
+}
+
+uint16_t attribute_of(const AnsiState* s) {
+    return static_cast<uint16_t>((s->fg + 8 * s->bold) + 16 * (s->bg + 8 * s->blink));
+}
+
+// Places the run of plain characters that starts at p; returns where it ends.
+const uint8_t* place_run(AnsiState* s, CellGrid* grid, const uint8_t* p, const uint8_t* end) {
+    const uint16_t attr = static_cast<uint16_t>(attribute_of(s) << 8);
+    while (p < end && PLACED.placed[*p]) {
+        if (s->col >= grid->width) {
+            s->col = 0;
+            s->row = add_saturated(s->row, 1);
+        }
+        uint16_t* line = s->row > GRID_MAX_ROW ? nullptr : grid_row(grid, s->row);
+        if (line == nullptr) {
+            // Dropped with the cursor left in place, so every later character
+            // of the run is dropped the same way.
+            while (p < end && PLACED.placed[*p]) {
+                ++p;
+            }
+            break;
+        }
+        uint16_t* cell = line + s->col;
+        const uint8_t* stop = end - p > grid->width - s->col ? p + (grid->width - s->col) : end;
+        while (p < stop && PLACED.placed[*p]) {
+            *cell++ = static_cast<uint16_t>(attr | *p++);
+        }
+        s->col = static_cast<int32_t>(cell - line);
+    }
+    return p;
+}
+
+void ground_control(AnsiState* s, uint8_t b, int32_t width) {
+    switch (b) {
+    case BYTE_TAB: {
+        int64_t next = static_cast<int64_t>(s->col / TAB_STOP) * TAB_STOP + TAB_STOP;
+        s->col = next >= width ? width - 1 : static_cast<int32_t>(next);
+        break;
+    }
+    case BYTE_LF:
+        s->row = add_saturated(s->row, 1);
+        break;
+    case BYTE_CR:
+        s->col = 0;
+        break;
+    case BYTE_ESC:
+        s->parse = ANSI_ESCAPE;
+        break;
+    default: // NUL and BEL
+        break;
+    }
+}
+
+void set_rendition(AnsiState* s) {
+    if (s->param_count == 0) {
+        s->fg = 7;
+        s->bg = 0;
+        s->bold = 0;
+        s->blink = 0;
+        return;
+    }
+    for (int i = 0; i < s->param_count; ++i) {
+        int32_t p = s->params[i];
+        if (p == 0) {
+            s->fg = 7;
+            s->bg = 0;
+            s->bold = 0;
+            s->blink = 0;
+        } else if (p == 1) {
+            s->bold = 1;
+        } else if (p == 5 || p == 6) {
+            s->blink = 1;
+        } else if (p == 7) {
+            // No reverse mode: the colours swap, and a second 7 swaps back.
+            int32_t fg = s->fg;
+            s->fg = s->bg;
+            s->bg = fg;
+        } else if (p == 22) {
+            s->bold = 0;
+        } else if (p == 25) {
+            s->blink = 0;
+        } else if (p >= 30 && p <= 37) {
+            s->fg = p - 30;
+        } else if (p == 39) {
+            s->fg = 7;
+        } else if (p >= 40 && p <= 47) {
+            s->bg = p - 40;
+        } else if (p == 49) {
+            s->bg = 0;
+        }
+    }
+}
+
+void erase_line(AnsiState* s, CellGrid* grid) {
+    if (s->row > GRID_MAX_ROW) {
+        return;
+    }
+    uint16_t* line = grid_row(grid, s->row);
+    if (line == nullptr || s->col >= grid->width) {
+        return;
+    }
+    const uint16_t blank = static_cast<uint16_t>(((16 * s->bg + 7) << 8) | ' ');
+    for (int32_t c = s->col; c < grid->width; ++c) {
+        line[c] = blank;
+    }
+}
+
+void dispatch(AnsiState* s, CellGrid* grid, uint8_t final_byte) {
+    const int32_t count = s->param_count;
+    const int32_t p1 = count >= 1 ? s->params[0] : 0;
+    const int32_t n = p1 > 0 ? p1 : 1;
+    switch (final_byte) {
+    case 'A': // cursor up, stops at the top
+        s->row = s->row > n ? s->row - n : 0;
+        break;
+    case 'B': // cursor down, no bound: rows past 20000 just take nothing
+        s->row = add_saturated(s->row, n);
+        break;
+    case 'C': { // cursor forward, at most to width (the wrap column)
+        int64_t col = static_cast<int64_t>(s->col) + n;
+        s->col = col > grid->width ? grid->width : static_cast<int32_t>(col);
+        break;
+    }
+    case 'D': // cursor back
+        s->col = s->col > n ? s->col - n : 0;
+        break;
+    case 'H': // cursor position, not held to the grid
+    case 'f':
+        if (count == 0) {
+            s->row = 0;
+            s->col = 0;
+        } else {
+            s->row = (p1 > 1 ? p1 : 1) - 1;
+            int32_t p2 = count >= 2 ? s->params[1] : 0;
+            s->col = count == 1 ? 0 : (p2 > 1 ? p2 : 1) - 1;
+        }
+        break;
+    case 'J': // only ESC[2J: the art starts again on an empty grid
+        if (count >= 1 && p1 == 2) {
+            grid->rows = 0;
+            s->row = 0;
+            s->col = 0;
+        }
+        break;
+    case 'K':
+        erase_line(s, grid);
+        break;
+    case 'm':
+        set_rendition(s);
+        break;
+    case 's':
+        s->saved_col = s->col;
+        s->saved_row = s->row;
+        break;
+    case 'u':
+        s->col = s->saved_col;
+        s->row = s->saved_row;
+        break;
+    default: // everything else, private modes included
+        break;
+    }
+}
+
+void store_param(AnsiState* s, int32_t value) {
+    if (s->param_count < ANSI_MAX_PARAMS) {
+        s->params[s->param_count++] = value;
+    }
+}
+
+void csi_begin(AnsiState* s) {
+    s->parse = ANSI_CSI_PARAMS;
+    s->param_count = 0;
+    s->value = 0;
+    s->has_digit = 0;
+    s->has_separator = 0;
+}
+
+void csi_param_byte(AnsiState* s, CellGrid* grid, uint8_t b) {
+    if (b >= '0' && b <= '9') {
+        int32_t d = b - '0';
+        s->value = s->value > (INT32_MAX - d) / 10 ? INT32_MAX : s->value * 10 + d;
+        s->has_digit = 1;
+    } else if (b == ';') {
+        store_param(s, s->has_digit ? s->value : 0);
+        s->has_separator = 1;
+        s->value = 0;
+        s->has_digit = 0;
+    } else if (b >= 0x3A && b <= 0x3F) {
+        // ":", "<", "=", ">", "?": passed over
+    } else if (b >= 0x20 && b <= 0x2F) {
+        s->parse = ANSI_CSI_INTERMEDIATE;
+    } else {
+        if (s->has_separator || s->has_digit) {
+            store_param(s, s->has_digit ? s->value : 0);
+        }
+        s->parse = ANSI_GROUND;
+        dispatch(s, grid, b);
+    }
+}
+
+} // namespace
+
+uint16_t* grid_row(CellGrid* grid, int32_t row) {
+    if (row < 0 || row > GRID_MAX_ROW || grid->width <= 0) {
+        return nullptr;
+    }
+    const size_t width = static_cast<size_t>(grid->width);
+    while (grid->rows <= row) {
+        if (grid->rows == grid->capacity) {
+            int32_t capacity = grid->capacity == 0 ? GRID_FIRST_CAPACITY : grid->capacity * 2;
+            void* grown =
+                std::realloc(grid->cells, static_cast<size_t>(capacity) * width * sizeof(uint16_t));
+            if (grown == nullptr) {
+                return nullptr;
+            }
+            grid->cells = static_cast<uint16_t*>(grown);
+            grid->capacity = capacity;
+        }
+        int32_t upto = row + 1 < grid->capacity ? row + 1 : grid->capacity;
+        uint16_t* cell = grid->cells + static_cast<size_t>(grid->rows) * width;
+        uint16_t* last = grid->cells + static_cast<size_t>(upto) * width;
+        while (cell < last) {
+            *cell++ = BLANK_CELL;
+        }
+        grid->rows = upto;
+    }
+    return grid->cells + static_cast<size_t>(row) * width;
+}
+
+void grid_free(CellGrid* grid) {
+    std::free(grid->cells);
+    grid->cells = nullptr;
+    grid->rows = 0;
+    grid->capacity = 0;
+}
+
+CellGrid grid_make(int32_t sauce_width) {
+    CellGrid grid;
+    grid.width = sauce_width < GRID_MIN_WIDTH   ? GRID_MIN_WIDTH
+                 : sauce_width > GRID_MAX_WIDTH ? GRID_MAX_WIDTH
+                                                : sauce_width;
+    return grid;
+}
+
+void grid_cut_height(CellGrid* grid) {
+    const size_t width = static_cast<size_t>(grid->width);
+    while (grid->rows > 0) {
+        const uint16_t* line = grid->cells + static_cast<size_t>(grid->rows - 1) * width;
+        for (size_t c = 0; c < width; ++c) {
+            // Blank: a space with background 0 and no blink (attribute < 16).
+            if ((line[c] & 0xFF) != ' ' || line[c] >= 0x1000) {
+                return;
+            }
+        }
+        --grid->rows;
+    }
+}
+
+void ansi_feed(AnsiState* s, CellGrid* grid, const uint8_t* bytes, int32_t length) {
+    if (bytes == nullptr || length <= 0) {
+        return;
+    }
+    const uint8_t* p = bytes;
+    const uint8_t* end = bytes + length;
+    while (p < end) {
+        switch (s->parse) {
+        case ANSI_GROUND:
+            if (PLACED.placed[*p]) {
+                p = place_run(s, grid, p, end);
+            } else {
+                ground_control(s, *p++, grid->width);
+            }
+            break;
+        case ANSI_ESCAPE:
+            if (*p == '[') {
+                ++p;
+                csi_begin(s);
+            } else {
+                // The ESC is dropped; the byte is taken as if it had not come.
+                s->parse = ANSI_GROUND;
+            }
+            break;
+        case ANSI_CSI_PARAMS:
+            csi_param_byte(s, grid, *p++);
+            break;
+        default: // ANSI_CSI_INTERMEDIATE: the final byte ends an ignored sequence
+            if (*p < 0x20 || *p > 0x2F) {
+                s->parse = ANSI_GROUND;
+            }
+            ++p;
+            break;
+        }
+    }
+}
+
+CellGrid ansi_interpret(const uint8_t* content, int32_t content_length, int32_t sauce_width) {
+    CellGrid grid = grid_make(sauce_width);
+    AnsiState state;
+    ansi_feed(&state, &grid, content, content_length);
+    grid_cut_height(&grid);
+    return grid;
+}
