@@ -38,7 +38,8 @@ def test_pack_without_info_file_says_so_on_row_22(browse, archive, ftp):
     d.wait_for("This pack has no FILE_ID.DIZ. [Enter]", row=22)
     assert d.row(22).startswith("  This pack")
     d.send("x")  # any key
-    d.wait_for(lambda d: "FILE_ID" not in d.row(22) and d.row(22).endswith("1/6"))
+    count = len(file_names(archive, "2024", "unshowables"))
+    d.wait_for(lambda d: "FILE_ID" not in d.row(22) and d.row(22).endswith("1/%d" % count))
     assert not ftp.args_of("RETR")
 
 
