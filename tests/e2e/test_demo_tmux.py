@@ -54,7 +54,7 @@ def test_demo_shows_the_archive_and_its_art(tmux):
     tmux.keys("Enter")                      # quilt-welcome, the first pack
     tmux.wait_for("Files in quilt-welcome")
     tmux.keys("m")                          # jump to MOON.ANS
-    tmux.wait_for("4/7")
+    tmux.wait_for("5/7")
     tmux.keys("Enter")
     tmux.wait_for("moonrise")
     tmux.wait_for("See it on the web: https://127.0.0.1/pack/quilt-welcome/raw/MOON.ANS")
