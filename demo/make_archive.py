@@ -211,7 +211,7 @@ def patchwork(cells, row0, rows, seed):
         for r in range(row0, row0 + rows):
             for c in range(col, min(col + w, cells.width)):
                 edge = c == col
-                cells.put(r, c, "\u00fa" if edge else shade, DARK if edge else fg,
+                cells.put(r, c, "\u00b7" if edge else shade, DARK if edge else fg,
                           BLACK if edge else bg & 7)
         col += w
 
@@ -337,7 +337,7 @@ def art_tall(rows, seed, palette, label):
             ch = "\u2588" if edge > 3 else "\u2593" if edge > 2 else "\u2592" if edge > 1 else "\u2591"
             cells.put(r, x, ch, colour)
         if rnd.random() < 0.3:
-            cells.put(r, rnd.randrange(0, 66), "\u00f9", rnd.choice([GREY, DARK, LCYAN]))
+            cells.put(r, rnd.randrange(0, 66), "\u2219", rnd.choice([GREY, DARK, LCYAN]))
         cells.text(r, 70, "%s %03d" % (label, r + 1), DARK)
     return cells.encode()
 
