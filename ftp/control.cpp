@@ -169,6 +169,11 @@ void ftp_disconnect() {
     disconnect(conn);
 }
 
+void ftp_adopt_socket(NetSocket s) {
+    disconnect(conn);
+    conn.control_socket = s;
+}
+
 bool ftp_connected() {
     return conn.control_socket != NET_INVALID;
 }

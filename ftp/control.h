@@ -43,6 +43,10 @@ int ftp_command(const char* text, char* dest, int size);
 int ftp_connect();
 // Sends QUIT without awaiting the reply and closes; safe when not connected.
 void ftp_disconnect();
+// Takes s, already connected, as the control socket (QUIT and close on any
+// old one first) with nothing held. For tests and fuzzing, which feed the
+// reader from a socket pair; the door always goes through ftp_connect.
+void ftp_adopt_socket(NetSocket s);
 // True while a control socket is open.
 bool ftp_connected();
 // The numeric address of the host the control socket is connected to, into

@@ -198,8 +198,10 @@ bool parse_line(char* line, char* end, ListingEntry& entry, bool& no_memory) {
 } // namespace
 
 bool listing_parse(char* text, Listing* out) {
+    // Lines end at CR as well as LF (a server may send bare CRs), so count
+    // both: there are never more lines than line-end bytes plus one.
     size_t line_feeds = 0;
-    for (const char* p = text; (p = std::strchr(p, '\n')) != nullptr; ++p) {
+    for (const char* p = text; *(p += std::strcspn(p, "\r\n")) != '\0'; ++p) {
         ++line_feeds;
     }
     auto* entries = static_cast<ListingEntry*>(std::calloc(line_feeds + 1, sizeof(ListingEntry)));

@@ -18,54 +18,11 @@ constexpr int GROW_BELOW = 16384;          // grow when fewer bytes than this ar
 constexpr int PASV_NUMBERS = 6;            // h1,h2,h3,h4,p1,p2
 constexpr long NUMBER_LIMIT = 1000000;     // digits past this no longer matter: out of range
 
-// Reads "h1,h2,h3,h4,p1,p2" after the "(" of a 227 line: white space may
-// precede each number, each comma must follow its number directly. Returns
-// the data port, or 0 when the numbers are missing, out of 0-255, or give
-// port 0. The host numbers are checked but not used.
-int pasv_port(const char* reply) {
-    const char* p = std::strchr(reply, '(');
-    if (p == nullptr) {
-        return 0;
-    }
-    ++p;
-    long numbers[PASV_NUMBERS];
-    for (int i = 0; i < PASV_NUMBERS; ++i) {
-        while (std::isspace(static_cast<unsigned char>(*p))) {
-            ++p;
-        }
-        bool negative = *p == '-';
-        if (*p == '-' || *p == '+') {
-            ++p;
-        }
-        if (!std::isdigit(static_cast<unsigned char>(*p))) {
-            return 0;
-        }
-        long value = 0;
-        while (std::isdigit(static_cast<unsigned char>(*p))) {
-            if (value < NUMBER_LIMIT) {
-                value = value * 10 + (*p - '0');
-            }
-            ++p;
-        }
-        if (negative || value > 255) {
-            return 0;
-        }
-        numbers[i] = value;
-        if (i < PASV_NUMBERS - 1) {
-            if (*p != ',') {
-                return 0;
-            }
-            ++p;
-        }
-    }
-    return static_cast<int>(numbers[4] * 256 + numbers[5]);
-}
-
 // Opens the data connection announced by a 227 reply, to the control
 // connection's own peer: a server that names another host (or a private
 // address behind a NAT) is not followed there.
 NetSocket open_data_connection(const char* reply) {
-    int port = pasv_port(reply);
+    int port = ftp_pasv_port(reply);
     char host[NET_HOST_SIZE];
     if (port == 0 || ftp_peer_host(host) != 0) {
         return NET_INVALID;
@@ -150,4 +107,43 @@ FileBuffer ftp_transfer(const char* command) {
     result.bytes.reset(block);
     result.length = received;
     return result;
+}
+
+int ftp_pasv_port(const char* reply) {
+    const char* p = std::strchr(reply, '(');
+    if (p == nullptr) {
+        return 0;
+    }
+    ++p;
+    long numbers[PASV_NUMBERS];
+    for (int i = 0; i < PASV_NUMBERS; ++i) {
+        while (std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        bool negative = *p == '-';
+        if (*p == '-' || *p == '+') {
+            ++p;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(*p))) {
+            return 0;
+        }
+        long value = 0;
+        while (std::isdigit(static_cast<unsigned char>(*p))) {
+            if (value < NUMBER_LIMIT) {
+                value = value * 10 + (*p - '0');
+            }
+            ++p;
+        }
+        if (negative || value > 255) {
+            return 0;
+        }
+        numbers[i] = value;
+        if (i < PASV_NUMBERS - 1) {
+            if (*p != ',') {
+                return 0;
+            }
+            ++p;
+        }
+    }
+    return static_cast<int>(numbers[4] * 256 + numbers[5]);
 }

@@ -30,3 +30,10 @@ constexpr int TRANSFER_CAP = 2162688; // receiving stops once more than this arr
 // completion reply ignored. Leaves the control connection open in every
 // outcome; after a failure callers reconnect before they retry.
 FileBuffer ftp_transfer(const char* command);
+
+// The data port of a 227 reply: "h1,h2,h3,h4,p1,p2" after its "(", white
+// space allowed before each number, each comma right after its number.
+// 0 when the numbers are missing, out of 0-255, or give port 0. The host
+// numbers are checked but not used. (ftp_transfer's own parse, exposed for
+// fuzzing.)
+int ftp_pasv_port(const char* reply);
