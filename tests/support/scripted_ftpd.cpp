@@ -1,7 +1,8 @@
 // scripted_ftpd SCRIPT: serves one scripted FTP session (see script_parse in
 // scripted_ftp.h) on 127.0.0.1 and a free port, for tests in other
 // processes. Prints the port on the first line of stdout, then waits for the
-// script to end; exit status 0 when the client did what the script expects.
+// script to end and prints every command the client sent, one a line after
+// "> "; exit status 0 when the client did what the script expects.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
     std::printf("%d\n", server.port());
     std::fflush(stdout);
     server.finish();
+    for (const std::string& c : server.commands) {
+        std::printf("> %s\n", c.c_str());
+    }
+    std::fflush(stdout);
     for (const std::string& e : server.errors) {
         std::fprintf(stderr, "scripted_ftpd: %s\n", e.c_str());
     }
