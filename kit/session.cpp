@@ -22,7 +22,36 @@
 #include "kit/link.h"
 #include "kit/options.h"
 
+// Sanitizer builds: the process ends with _exit, which skips LeakSanitizer's
+// check at exit, so the end of a session runs the check itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILT_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILT_LEAK_CHECK 1
+#endif
+#endif
+#ifdef QUILT_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+#ifdef QUILT_LEAK_CHECK
+constexpr int LEAK_EXIT_CODE = 23; // LeakSanitizer's own exit code
+#endif
+
+// The exit code to end with: in sanitizer builds with leak detection on
+// (ASAN_OPTIONS detect_leaks=1), LEAK_EXIT_CODE when memory was leaked (the
+// report is on stderr); otherwise code as given.
+int exit_code_after_leak_check(int code) {
+#ifdef QUILT_LEAK_CHECK
+    if (__lsan_do_recoverable_leak_check() != 0) {
+        return LEAK_EXIT_CODE;
+    }
+#endif
+    return code;
+}
 
 constexpr size_t DISPLAY_PIECE = 1024;                          // input bytes encoded at a time
 constexpr size_t ENCODED_SIZE = DISPLAY_PIECE * CP437_UTF8_MAX; // room for one encoded piece
@@ -181,7 +210,7 @@ void kit_exit(int errorlevel, int hang_up) {
             link_hang_up();
         }
         std::fflush(nullptr);
-        _exit(errorlevel);
+        _exit(exit_code_after_leak_check(errorlevel));
     }
 }
 
@@ -198,7 +227,7 @@ void session_end(int exit_code, const char* message) {
     }
     link_restore();
     std::fflush(nullptr);
-    _exit(exit_code);
+    _exit(exit_code_after_leak_check(exit_code));
 }
 
 int session_link_read(uint8_t* buffer, int size) {
