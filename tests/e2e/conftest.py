@@ -289,6 +289,12 @@ def door():
     yield start
     for d in started:
         d.close()
+    # Sanitizer builds check for leaks as the door ends (exit code 23): a
+    # door that ended with a report fails its test even when the test did
+    # not look at the exit code.
+    leaks = [d.stderr.decode("utf-8", "replace") for d in started
+             if b"LeakSanitizer" in d.stderr]
+    assert not leaks, leaks[0][-3000:]
 
 
 @pytest.fixture
