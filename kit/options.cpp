@@ -1,6 +1,7 @@
 // The kit's settings record and its command line: the option table, the
 // pure parse into a KitOptions record and the wrappers that end the process
-// on help or a bad option. Relies on the C library only.
+// on help or a bad option. Relies on the C library, and on the link for
+// telling the sysop (stdout/stderr, a message box on Windows).
 #include "kit/options.h"
 
 #include <cctype>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "kit/link.h"
 
 namespace {
 
@@ -428,12 +431,11 @@ void parse_finish(KitParseResult result, const KitOptions& options, const char* 
     if (result == KIT_PARSE_HELP) {
         static char help[HELP_SIZE];
         options_help_text(options_program_name(), help, sizeof help);
-        std::fputs(help, stdout);
-        std::fflush(stdout);
+        link_tell_sysop(options_program_name(), help, false);
         std::exit(KIT_EXIT_USAGE);
     }
     if (result == KIT_PARSE_BAD) {
-        std::fprintf(stderr, "%s: %s\n", options_program_name(), message);
+        link_tell_sysop(options_program_name(), message, true);
         std::exit(KIT_EXIT_USAGE);
     }
     current_options = options;
