@@ -143,14 +143,14 @@ bool read_number(const char* word, long* value) {
     if (!std::isdigit(static_cast<unsigned char>(*p))) {
         return false;
     }
-    long n = 0;
+    int64_t n = 0; // wider than a 32-bit long, so one more digit cannot overflow it
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
         n = n * 10 + (*p - '0');
         if (n > NUMBER_LIMIT) {
             n = NUMBER_LIMIT;
         }
     }
-    *value = negative ? -n : n;
+    *value = static_cast<long>(negative ? -n : n);
     return true;
 }
 
@@ -162,7 +162,7 @@ bool read_hex(const char* word, long* value) {
     if (!std::isxdigit(static_cast<unsigned char>(*p))) {
         return false;
     }
-    long n = 0;
+    int64_t n = 0;
     for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
         int digit = std::isdigit(static_cast<unsigned char>(*p))
                         ? *p - '0'
@@ -172,7 +172,7 @@ bool read_hex(const char* word, long* value) {
             n = NUMBER_LIMIT;
         }
     }
-    *value = n;
+    *value = static_cast<long>(n);
     return true;
 }
 
