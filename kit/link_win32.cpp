@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -75,6 +76,9 @@ struct SavedConsole {
 
 Link open_link;
 SavedConsole saved_console;
+// Winsock disowns the socket handle (Wine does so with inherited sockets):
+// ReadFile/WriteFile on it from then on. Set by the reader or a writer.
+std::atomic<bool> socket_as_file{false};
 
 bool winsock_started() {
     static const bool started = [] {
@@ -265,6 +269,7 @@ bool open_handle(long value, bool serial, long bps, char* error, size_t error_si
     if (link_fd_is_socket(static_cast<int>(value))) {
         open_link.mode = MODE_SOCKET;
         open_link.socket = static_cast<SOCKET>(value);
+        open_link.in = open_link.out = handle_from(value); // for socket_as_file
         return true;
     }
     HANDLE h = handle_from(value);
@@ -315,6 +320,19 @@ bool socket_wait(SOCKET s, bool read, int timeout_ms) {
     return n > 0;
 }
 
+bool handle_write_all(HANDLE h, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        DWORD piece = static_cast<DWORD>(count < WRITE_PIECE ? count : WRITE_PIECE);
+        DWORD written = 0;
+        if (!WriteFile(h, bytes, piece, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
 bool socket_write(const uint8_t* bytes, size_t count, int timeout_ms) {
     while (count > 0) {
         if (timeout_ms >= 0 && !socket_wait(open_link.socket, false, timeout_ms)) {
@@ -331,24 +349,15 @@ bool socket_write(const uint8_t* bytes, size_t count, int timeout_ms) {
         if (code == WSAEINTR) {
             continue;
         }
+        if (code == WSAENOTSOCK) {
+            socket_as_file = true;
+            return handle_write_all(reinterpret_cast<HANDLE>(open_link.socket), bytes, count);
+        }
         // A socket the BBS left non-blocking: wait instead of spinning.
         if (code == WSAEWOULDBLOCK && socket_wait(open_link.socket, false, timeout_ms)) {
             continue;
         }
         return false;
-    }
-    return true;
-}
-
-bool handle_write_all(HANDLE h, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        DWORD piece = static_cast<DWORD>(count < WRITE_PIECE ? count : WRITE_PIECE);
-        DWORD written = 0;
-        if (!WriteFile(h, bytes, piece, &written, nullptr) || written == 0) {
-            return false;
-        }
-        bytes += written;
-        count -= written;
     }
     return true;
 }
@@ -381,6 +390,22 @@ bool handle_write_timed(HANDLE h, const uint8_t* bytes, size_t count, int timeou
     std::unique_lock<std::mutex> hold(job->lock);
     job->finished.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] { return job->done; });
     return job->done && job->ok;
+}
+
+// > 0 bytes read, 0 the end of the link, < 0 an error.
+int handle_read(HANDLE h, uint8_t* buffer, int size) {
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buffer, static_cast<DWORD>(size), &n, nullptr)) {
+            DWORD code = GetLastError();
+            // The writing end of a pipe closed: the caller is gone.
+            return code == ERROR_BROKEN_PIPE ? 0 : -1;
+        }
+        if (n == 0 && (open_link.mode == MODE_SERIAL || open_link.mode == MODE_CONSOLE_VT)) {
+            continue; // a serial wait ran out, or a console event without bytes
+        }
+        return static_cast<int>(n);
+    }
 }
 
 // Console key events until at least one byte comes of them.
@@ -426,10 +451,17 @@ bool link_fd_is_socket(int fd) {
     if (fd < 0 || !winsock_started()) {
         return false;
     }
+    SOCKET s = static_cast<SOCKET>(fd);
     int type = 0;
     int length = sizeof type;
-    return getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
-                      &length) == 0;
+    if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0) {
+        return true;
+    }
+    // Wine hands an inherited socket over as a handle that only some calls
+    // accept; a connected socket still has a name there.
+    sockaddr_storage name{};
+    length = sizeof name;
+    return getsockname(s, reinterpret_cast<sockaddr*>(&name), &length) == 0;
 }
 
 void link_tell_sysop(const char* caption, const char* text, bool is_error) {
@@ -477,6 +509,9 @@ int link_read(uint8_t* buffer, int size) {
     }
     switch (open_link.mode) {
     case MODE_SOCKET:
+        if (socket_as_file) {
+            return handle_read(reinterpret_cast<HANDLE>(open_link.socket), buffer, size);
+        }
         for (;;) {
             int n = recv(open_link.socket, reinterpret_cast<char*>(buffer), size, 0);
             if (n >= 0) {
@@ -489,22 +524,16 @@ int link_read(uint8_t* buffer, int size) {
             if (code == WSAEWOULDBLOCK && socket_wait(open_link.socket, true, -1)) {
                 continue;
             }
+            if (code == WSAENOTSOCK) {
+                socket_as_file = true;
+                return handle_read(reinterpret_cast<HANDLE>(open_link.socket), buffer, size);
+            }
             return -1;
         }
     case MODE_CONSOLE_KEYS:
         return console_read_keys(buffer, size);
     default:
-        for (;;) {
-            DWORD n = 0;
-            if (!ReadFile(open_link.in, buffer, static_cast<DWORD>(size), &n, nullptr)) {
-                // The writing end of a pipe closed: the caller is gone.
-                return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
-            }
-            if (n == 0 && (open_link.mode == MODE_SERIAL || open_link.mode == MODE_CONSOLE_VT)) {
-                continue; // a serial wait ran out, or a console event without bytes
-            }
-            return static_cast<int>(n);
-        }
+        return handle_read(open_link.in, buffer, size);
     }
 }
 
@@ -512,7 +541,7 @@ bool link_write(const uint8_t* bytes, size_t count, int timeout_ms) {
     if (count == 0) {
         return true;
     }
-    if (open_link.mode == MODE_SOCKET) {
+    if (open_link.mode == MODE_SOCKET && !socket_as_file) {
         return socket_write(bytes, count, timeout_ms);
     }
     if (timeout_ms >= 0) {
