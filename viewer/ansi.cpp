@@ -270,6 +270,41 @@ const uint8_t* csi_params(AnsiState* s, CellGrid* grid, const uint8_t* p, const 
     return p;
 }
 
+// Rows from..upto-1 (allocated) become BLANK_CELL: the first by cells, the
+// rest as copies of it.
+void fill_blank_rows(CellGrid* grid, int32_t from, int32_t upto) {
+    const size_t width = static_cast<size_t>(grid->width);
+    uint16_t* first = grid->cells + static_cast<size_t>(from) * width;
+    if (from >= upto) {
+        return;
+    }
+    for (size_t c = 0; c < width; ++c) {
+        first[c] = BLANK_CELL;
+    }
+    for (int32_t r = from + 1; r < upto; ++r) {
+        std::memcpy(grid->cells + static_cast<size_t>(r) * width, first, width * sizeof *first);
+    }
+}
+
+// Blank: every cell a space (32) with an attribute below 16, that is
+// background 0 and no blink; so cell & 0xF0FF is 0x0020. Four cells a step.
+bool row_is_blank(const uint16_t* line, size_t width) {
+    size_t c = 0;
+    for (; c + 4 <= width; c += 4) {
+        uint64_t word;
+        std::memcpy(&word, line + c, sizeof word);
+        if ((word & 0xF0FFF0FFF0FFF0FFull) != 0x0020002000200020ull) {
+            return false;
+        }
+    }
+    for (; c < width; ++c) {
+        if ((line[c] & 0xF0FF) != 0x0020) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 uint16_t* grid_row(CellGrid* grid, int32_t row) {
@@ -289,11 +324,7 @@ uint16_t* grid_row(CellGrid* grid, int32_t row) {
             grid->capacity = capacity;
         }
         int32_t upto = row + 1 < grid->capacity ? row + 1 : grid->capacity;
-        uint16_t* cell = grid->cells + static_cast<size_t>(grid->rows) * width;
-        uint16_t* last = grid->cells + static_cast<size_t>(upto) * width;
-        while (cell < last) {
-            *cell++ = BLANK_CELL;
-        }
+        fill_blank_rows(grid, grid->rows, upto);
         grid->rows = upto;
     }
     return grid->cells + static_cast<size_t>(row) * width;
@@ -317,12 +348,8 @@ CellGrid grid_make(int32_t sauce_width) {
 void grid_cut_height(CellGrid* grid) {
     const size_t width = static_cast<size_t>(grid->width);
     while (grid->rows > 0) {
-        const uint16_t* line = grid->cells + static_cast<size_t>(grid->rows - 1) * width;
-        for (size_t c = 0; c < width; ++c) {
-            // Blank: a space with background 0 and no blink (attribute < 16).
-            if ((line[c] & 0xFF) != ' ' || line[c] >= 0x1000) {
-                return;
-            }
+        if (!row_is_blank(grid->cells + static_cast<size_t>(grid->rows - 1) * width, width)) {
+            return;
         }
         --grid->rows;
     }
