@@ -4,7 +4,7 @@
 #include "ftp/listing.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,18 +30,27 @@ bool is_line_end(char c) {
     return c == '\r' || c == '\n';
 }
 
-// The fifth field's leading decimal number, as atol reads it but saturated
-// to 32 bits: a 3 GB file stays big instead of wrapping.
-int32_t parse_size(const char* field) {
-    errno = 0;
-    long long value = std::strtoll(field, nullptr, 10);
-    if (value > INT32_MAX) {
-        return INT32_MAX;
+// The fifth field's leading decimal number, as atol reads it (white space
+// and a sign first; no digits give 0) but saturated to 32 bits: a 3 GB file
+// stays big instead of wrapping.
+int32_t parse_size(const char* p) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+        ++p;
     }
-    if (value < INT32_MIN) {
-        return INT32_MIN;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
     }
-    return static_cast<int32_t>(value);
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value <= INT32_MAX) {
+            value = value * 10 + (*p - '0');
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 unsigned char fold(unsigned char c) {
@@ -49,16 +58,99 @@ unsigned char fold(unsigned char c) {
 }
 
 // A-Z folded to a-z; other bytes, those above 127 too, compare as they are.
-bool name_less(const ListingEntry& a, const ListingEntry& b) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a.name);
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b.name);
+int compare_from(const char* a, const char* b) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
     for (;; ++p, ++q) {
         unsigned char x = fold(*p);
         unsigned char y = fold(*q);
         if (x != y || x == 0) {
-            return x < y;
+            return x < y ? -1 : (x > y ? 1 : 0);
         }
     }
+}
+
+constexpr int WORD_BYTES = 8;             // folded name bytes in one key word
+constexpr int KEY_BYTES = 2 * WORD_BYTES; // folded name bytes held in a sort key
+
+// The first sixteen folded bytes of a name in two words, first byte highest,
+// NUL-padded: comparing keys compares those bytes without touching names.
+struct SortKey {
+    uint64_t high;
+    uint64_t low;
+    const ListingEntry* entry;
+};
+
+// Folds up to eight bytes of name into a word; returns how many were taken.
+int fold_word(const char* name, uint64_t& word) {
+    word = 0;
+    int i = 0;
+    for (; i < WORD_BYTES && name[i] != '\0'; ++i) {
+        word = (word << 8) | fold(static_cast<unsigned char>(name[i]));
+    }
+    if (i > 0) {
+        word <<= 8 * (WORD_BYTES - i);
+    }
+    return i;
+}
+
+void key_fill(SortKey& key, const char* name) {
+    key.low = 0;
+    if (fold_word(name, key.high) == WORD_BYTES) {
+        fold_word(name + WORD_BYTES, key.low);
+    }
+}
+
+bool key_less(const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) {
+        return a.high < b.high;
+    }
+    if (a.low != b.low) {
+        return a.low < b.low;
+    }
+    if ((a.low & 0xff) == 0) {
+        return false; // equal names shorter than a key
+    }
+    return compare_from(a.entry->name + KEY_BYTES, b.entry->name + KEY_BYTES) < 0;
+}
+
+// Sorts by name without regard to case. keys (or nullptr when there was no
+// memory for them) hold each entry's first bytes, taken while its name was still
+// in the cache; comparisons then mostly stay inside the key array.
+void sort_entries(ListingEntry* entries, SortKey* keys, int count) {
+    auto* copy = keys == nullptr ? nullptr
+                                 : static_cast<ListingEntry*>(std::malloc(
+                                       sizeof(ListingEntry) * static_cast<size_t>(count)));
+    if (copy == nullptr) {
+        std::sort(entries, entries + count, [](const ListingEntry& a, const ListingEntry& b) {
+            return compare_from(a.name, b.name) < 0;
+        });
+        return;
+    }
+    std::memcpy(copy, entries, sizeof(ListingEntry) * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        keys[i].entry = &copy[i];
+    }
+    std::sort(keys, keys + count, key_less);
+    for (int i = 0; i < count; ++i) {
+        entries[i] = *keys[i].entry;
+    }
+    std::free(copy);
+}
+
+// "%s %s %s" of the three date fields, cut to what date holds.
+void join_date(char (&date)[16], const char* month, const char* day, const char* time) {
+    size_t n = 0;
+    const char* parts[] = {month, day, time};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && n < sizeof date - 1) {
+            date[n++] = ' ';
+        }
+        for (const char* p = parts[i]; *p != '\0' && n < sizeof date - 1; ++p) {
+            date[n++] = *p;
+        }
+    }
+    date[n] = '\0';
 }
 
 // Cuts one line into fields; fills entry and returns true when it has eight
@@ -98,7 +190,7 @@ bool parse_line(char* line, char* end, ListingEntry& entry, bool& no_memory) {
     }
     std::memcpy(entry.name, p, length + 1);
     entry.size = parse_size(field[4]);
-    std::snprintf(entry.date, sizeof entry.date, "%s %s %s", field[5], field[6], field[7]);
+    join_date(entry.date, field[5], field[6], field[7]);
     entry.is_dir = line[0] == 'd' ? 1 : 0;
     return true;
 }
@@ -114,30 +206,33 @@ bool listing_parse(char* text, Listing* out) {
     if (entries == nullptr) {
         return false;
     }
+    auto* keys = static_cast<SortKey*>(std::malloc(sizeof(SortKey) * (line_feeds + 1)));
     Listing parsed{};
     parsed.entries = entries;
     bool no_memory = false;
     char* p = text;
     while (*p != '\0' && !no_memory) {
-        char* end = p;
-        while (*end != '\0' && !is_line_end(*end)) {
-            ++end;
-        }
+        char* end = p + std::strcspn(p, "\r\n");
         char* next = end;
         while (is_line_end(*next)) {
             ++next;
         }
         *end = '\0';
         if (parse_line(p, end, entries[parsed.count], no_memory)) {
+            if (keys != nullptr) {
+                key_fill(keys[parsed.count], entries[parsed.count].name);
+            }
             ++parsed.count;
         }
         p = next;
     }
     if (no_memory) {
+        std::free(keys);
         listing_free(&parsed);
         return false;
     }
-    std::sort(entries, entries + parsed.count, name_less);
+    sort_entries(entries, keys, parsed.count);
+    std::free(keys);
     out->entries = parsed.entries;
     out->count = parsed.count;
     return true;

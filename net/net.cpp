@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -149,6 +150,11 @@ long net_recv(NetSocket s, void* bytes, size_t count) {
         }
         return r < 0 ? -1 : static_cast<long>(r);
     }
+}
+
+void net_set_no_delay(NetSocket s) {
+    int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
 void net_close(NetSocket s) {

@@ -33,6 +33,8 @@ long net_send(NetSocket s, const void* bytes, size_t count);
 // Receives up to count bytes: the count received, 0 when the peer closed,
 // -1 on an error or a time-out.
 long net_recv(NetSocket s, void* bytes, size_t count);
+// Sends small writes at once instead of gathering them (TCP_NODELAY).
+void net_set_no_delay(NetSocket s);
 // Closes s; NET_INVALID is ignored.
 void net_close(NetSocket s);
 // Ends both directions of s without closing it, waking any call blocked on

@@ -21,9 +21,12 @@ constexpr int NAME_ROOM = 74;    // row width less the two spaces around the nam
 constexpr int MIDDLE_OFFSET = 8; // first selection goes to row 13
 constexpr int COUNTER_SIZE = 32; // "%d/%d" of two ints
 constexpr int NO_TOP = -1;       // the window has not been drawn yet
-constexpr int CHAR_ENTER = 13;
-constexpr int CHAR_ESC = 27;
-constexpr int CHAR_SPACE = 32;
+constexpr int TITLE_ROW = 3;     // the list's title, from column 2
+constexpr int PARK_ROW = 24;     // where the cursor waits for a key ...
+constexpr int PARK_COLUMN = 79;  // ... out of the way of the rows
+constexpr int CHAR_ENTER = 13;   // opens the selection
+constexpr int CHAR_ESC = 27;     // goes back
+constexpr int CHAR_SPACE = 32;   // pages like PgDn; hot keys are above it
 
 struct Menu {
     const char* const* items;
@@ -218,7 +221,7 @@ int list_menu(const char* path, const char* title, const char* const* items, int
         result = &ignored_result;
     }
     screen_frame(path, footer);
-    term_goto(3, 2);
+    term_goto(TITLE_ROW, 2);
     term_print_pipe("|12");
     print_title(or_empty(title));
 
@@ -239,7 +242,7 @@ int list_menu(const char* path, const char* title, const char* const* items, int
         term_goto(row_of(selection, top), LIST_COLUMN);
         draw_item(menu, selection, 1);
         draw_counter(selection, count);
-        term_goto(24, 79);
+        term_goto(PARK_ROW, PARK_COLUMN);
 
         KeyCode key = key_read();
         int next = selection;

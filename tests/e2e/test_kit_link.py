@@ -2,7 +2,6 @@
 a pty (local console), drop files naming the link, and the program's own
 command-line failures."""
 import os
-import pty
 import select
 import signal
 import socket
@@ -72,9 +71,18 @@ def test_door32_telnet_drop_file_names_the_socket(tmp_path):
 def test_stdio_link_sends_raw_bytes(tmp_path, args):
     (tmp_path / "DOOR32.SYS").write_bytes(b"0\n-1\n0\nBBS\n1\nAnn\nann\n10\n60\n1\n1\n")
     argv = [PROBE] + [a.replace("{dir}", str(tmp_path)) for a in args] + ["-PROBE-BYTES"]
-    run = subprocess.run(argv, input=b"", capture_output=True, timeout=WAIT_S)
-    assert run.returncode == 0, run.stderr
-    assert run.stdout == PROBE_BYTES  # no telnet on a pipe
+    # stdin stays open: an input that ends is a caller who hung up.
+    probe = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+    try:
+        out = probe.stdout.read()
+        code = probe.wait(timeout=WAIT_S)
+        err = probe.stderr.read()
+    finally:
+        probe.kill()
+        probe.stdin.close()
+    assert code == 0, err
+    assert out == PROBE_BYTES  # no telnet on a pipe
 
 
 def test_door32_telnet_without_a_handle_is_refused(tmp_path):

@@ -162,6 +162,7 @@ void ScriptedFtp::finish() {
 NetSocket ScriptedFtp::track(NetSocket s) {
     if (s != NET_INVALID) {
         net_set_timeouts(s, STEP_TIMEOUT_MS);
+        net_set_no_delay(s); // each step's bytes leave when the step runs
         std::lock_guard<std::mutex> guard(sockets_lock_);
         open_.push_back(s);
         if (stopping_) {

@@ -1,0 +1,110 @@
+"""What Enter and I do on a file list: art, pager, pack information and the
+notices for files that are not shown."""
+import pytest
+
+from conftest import END, ENTER, ESC, HOME, PGDN, go_to_files, file_names
+
+WEB = "https://127.0.0.1/pack/%s/raw/%s"
+PAGER_HELP = "Up/Down line  PgUp/PgDn page  Home/End  Esc back   %s"
+
+
+def open_in(d, archive, year, pack, name):
+    go_to_files(d, archive, year, pack)
+    d.pick(file_names(archive, year, pack), name)
+
+
+def back_on_list(d, archive, year, pack, name):
+    """Any key leaves; the file list comes back with the same file selected."""
+    names = file_names(archive, year, pack)
+    d.wait_list("Files in %s" % pack)
+    d.wait_for("%d/%d" % (names.index(name) + 1, len(names)), row=22)
+
+
+def test_pack_info_shows_file_id_ans_before_file_id_diz(browse, archive, ftp):
+    d = browse()
+    go_to_files(d, archive, "2024", "quilt-welcome")
+    d.send("i")
+    d.wait_for("See it on the web: " + WEB % ("quilt-welcome", "FILE_ID.ANS"))
+    assert "QUILT WELCOME PACK" in d.text()
+    assert ftp.args_of("RETR") == ["/pack/2024/quilt-welcome/raw/FILE_ID.ANS"]
+    d.send(ENTER)
+    back_on_list(d, archive, "2024", "quilt-welcome", file_names(archive, "2024", "quilt-welcome")[0])
+
+
+def test_pack_without_info_file_says_so_on_row_22(browse, archive, ftp):
+    d = browse()
+    go_to_files(d, archive, "2024", "unshowables")
+    d.send("I")
+    d.wait_for("This pack has no FILE_ID.DIZ. [Enter]", row=22)
+    assert d.row(22).startswith("  This pack")
+    d.send("x")  # any key
+    count = len(file_names(archive, "2024", "unshowables"))
+    d.wait_for(lambda d: "FILE_ID" not in d.row(22) and d.row(22).endswith("1/%d" % count))
+    assert not ftp.args_of("RETR")
+
+
+@pytest.mark.parametrize("name, notice, downloaded", [
+    ("LOGO.PNG", "This kind of file can't be shown here.", False),   # a picture
+    ("PACK.ZIP", "This kind of file can't be shown here.", False),   # an archive
+    ("BIG.ANS", "This file is too big to show here.", False),        # listed over 2 MiB
+    ("DATA.DAT", "This kind of file can't be shown here.", True),    # NUL bytes, no ESC[
+])
+def test_files_that_are_not_shown_get_a_notice_with_their_address(
+        browse, archive, ftp, name, notice, downloaded):
+    d = browse()
+    open_in(d, archive, "2024", "unshowables", name)
+    d.wait_for(notice, row=7)
+    assert d.row(1).strip().startswith("\u2584\u2584 127.0.0.1 Art Archive")  # the frame stays
+    assert d.row(2) == " /pack/2024/unshowables/raw/" + name
+    assert d.row(5) == "  Downloading %s..." % name
+    assert d.row(7) == "  " + notice
+    assert d.row(9) == "  See it on the web: " + WEB % ("unshowables", name)
+    assert d.row(11) == "  [Enter]"
+    assert ftp.seen("RETR") == downloaded
+    d.send(ESC)
+    back_on_list(d, archive, "2024", "unshowables", name)
+
+
+def test_file_of_exactly_2_mib_is_downloaded_and_shown(browse, archive, ftp):
+    d = browse()
+    assert archive["roles"]["at_limit"]["size"] == 2097152
+    open_in(d, archive, "2024", "unshowables", "EDGE.ANS")
+    d.wait_for("See it on the web: " + WEB % ("unshowables", "EDGE.ANS"))
+    assert "exactly at the limit" in d.text()
+    assert ftp.args_of("RETR") == ["/pack/2024/unshowables/raw/EDGE.ANS"]
+
+
+def test_pager_pages_through_tall_art(browse, archive):
+    d = browse()
+    open_in(d, archive, "2024", "tall-tales", "RIBBON.ANS")
+    d.wait_for(PAGER_HELP % "1-23 of 100", row=25)
+    assert d.row(1).endswith("line 001") and d.row(23).endswith("line 023")
+    assert d.row(24) == "\u2500" * 79
+    for key, position, first in [(PGDN, "23-45", 23), (END, "78-100", 78),
+                                 (HOME, "1-23", 1), (" ", "23-45", 23)]:
+        d.send(key)
+        d.wait_for(PAGER_HELP % (position + " of 100"), row=25)
+        assert d.row(1).endswith("line %03d" % first)
+    d.send(ESC)
+    d.wait_for("See it on the web: " + WEB % ("tall-tales", "RIBBON.ANS"), row=1)
+    assert d.row(3) == "[Enter]"
+    d.send(ENTER)
+    back_on_list(d, archive, "2024", "tall-tales", "RIBBON.ANS")
+
+
+def test_art_of_200_rows_reaches_its_end(browse, archive):
+    d = browse()
+    open_in(d, archive, "2024", "tall-tales", "ABYSS.ANS")
+    d.wait_for("1-23 of 200", row=25)
+    d.send(END)
+    d.wait_for("178-200 of 200", row=25)
+    assert d.row(23).endswith("depth 200")
+
+
+def test_wide_sauce_art_shows_its_left_80_columns_and_a_width_notice(browse, archive):
+    d = browse()
+    open_in(d, archive, "2024", "tall-tales", "PANORAMA.ANS")
+    d.wait_for("This art is 160 columns wide; it may not look right on an 80 column screen.")
+    text = d.text()
+    assert "<- the left 80 columns" in text and "the right half" not in text
+    assert "See it on the web: " + WEB % ("tall-tales", "PANORAMA.ANS") in text

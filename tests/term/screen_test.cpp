@@ -1,0 +1,337 @@
+// What a caller sees of the frame, the notice and the list menu: the bytes
+// sent are played into an 80x25 libvterm screen and compared row by row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "term/keys.h"
+#include "term/menu.h"
+#include "term/messages.h"
+#include "term/output.h"
+#include "term/screen.h"
+#include "tests/support/test_kit.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+constexpr int SCAN_UP = 72; // an arrow key
+constexpr int SCAN_F1 = 59; // a function key
+
+// text padded with spaces to the 80 columns of a screen row
+std::string row_of(const std::string& text) {
+    std::string row = text.substr(0, 80);
+    row.resize(80, ' ');
+    return row;
+}
+
+std::string repeated(char c, int times) {
+    return std::string(static_cast<size_t>(times), c);
+}
+
+struct ScreenTest : ::testing::Test {
+    VtermScreen screen;
+    void SetUp() override {
+        test_kit_reset();
+        current_language = LANG_ENGLISH;
+        messages_set_host("localhost");
+    }
+    void TearDown() override {
+        current_language = LANG_ENGLISH;
+        messages_set_host("localhost");
+    }
+    // Everything sent so far reaches the screen.
+    void show() {
+        term_flush();
+        screen.feed(test_kit_take_output());
+    }
+    // Foreground of columns first..last of a row, when all are alike; else -2.
+    int fg_of(int row, int first, int last) {
+        int fg = screen.cell(row, first).fg;
+        for (int c = first; c <= last; ++c) {
+            if (screen.cell(row, c).fg != fg) {
+                return -2;
+            }
+        }
+        return fg;
+    }
+    int bg_of(int row, int first, int last) {
+        int bg = screen.cell(row, first).bg;
+        for (int c = first; c <= last; ++c) {
+            if (screen.cell(row, c).bg != bg) {
+                return -2;
+            }
+        }
+        return bg;
+    }
+};
+
+TEST_F(ScreenTest, TitleBar) {
+    struct {
+        const char* name;
+        std::string host;
+        Language language;
+        std::string title;
+        int fill;
+    } cases[] = {
+        {"short title: red blocks to column 78", "localhost", LANG_ENGLISH, "localhost Art Archive",
+         53},
+        {"Spanish title measured in Spanish", "localhost", LANG_SPANISH,
+         "Archivo de arte localhost", 49},
+        {"74 bytes: no fill", repeated('h', 62), LANG_ENGLISH, repeated('h', 62) + " Art Archive",
+         0},
+        {"76 bytes: past column 78, no fill", repeated('h', 64), LANG_ENGLISH,
+         repeated('h', 64) + " Art Archive", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_kit_reset();
+        messages_set_host(c.host.c_str());
+        current_language = c.language;
+        VtermScreen fresh;
+        screen_frame("/pack/", MSG_HELP_LIST);
+        term_flush();
+        fresh.feed(test_kit_take_output());
+        EXPECT_EQ(fresh.row(1), row_of("\xDC\xDC " + c.title + " " + repeated('\xDC', c.fill)));
+        int title_end = 3 + static_cast<int>(c.title.size());
+        EXPECT_EQ(fresh.cell(1, 1).fg, 4);
+        EXPECT_EQ(fresh.cell(1, 2).fg, 4);
+        for (int col = 4; col <= title_end; ++col) {
+            ASSERT_EQ(fresh.cell(1, col).fg, 15) << "column " << col;
+        }
+        for (int col = title_end + 2; col <= title_end + 1 + c.fill; ++col) {
+            ASSERT_EQ(fresh.cell(1, col).fg, 4) << "column " << col;
+        }
+    }
+}
+
+TEST_F(ScreenTest, FrameRows) {
+    screen_frame("/pack/1996/ev\x1bil\x07/", MSG_HELP_LIST);
+    EXPECT_EQ(term_background(), 0); // only foregrounds change after the first colour
+    EXPECT_EQ(term_foreground(), 8); // the footer's last pipe code
+    show();
+    EXPECT_EQ(screen.row(2), row_of(" /pack/1996/ev?il?/"));
+    EXPECT_EQ(fg_of(2, 1, 19), 8);
+    for (int row = 3; row <= 22; ++row) {
+        EXPECT_EQ(screen.row(row), row_of("")) << "row " << row;
+    }
+    EXPECT_EQ(screen.row(23), row_of(repeated('\xC4', 79)));
+    EXPECT_EQ(fg_of(23, 1, 79), 8);
+    EXPECT_EQ(screen.row(24), row_of(" Enter open  Esc back  A-Z/0-9 jump  PgUp/PgDn page"));
+    EXPECT_EQ(screen.cell(24, 2).fg, 15); // "Enter"
+    EXPECT_EQ(screen.cell(24, 8).fg, 8);  // "open"
+    EXPECT_EQ(bg_of(1, 1, 80), 0);
+    EXPECT_EQ(bg_of(24, 1, 80), 0);
+
+    screen_frame("/pack/1996/", MSG_HELP_FILES);
+    show();
+    EXPECT_EQ(screen.row(24), row_of(" Enter view  I pack info  Esc back  A-Z/0-9 jump"));
+}
+
+TEST_F(ScreenTest, FrameClearsWhatWasThere) {
+    term_goto(12, 10);
+    term_write_str("left over");
+    screen_frame("/pack/", MSG_HELP_LIST);
+    show();
+    EXPECT_EQ(screen.row(12), row_of(""));
+}
+
+TEST_F(ScreenTest, EmptyPathIsOneSpace) {
+    screen_frame("", MSG_HELP_LIST);
+    term_flush();
+    std::string sent = test_kit_take_output();
+    EXPECT_NE(sent.find("\x1b[2;1H\x1b[0;1;30;40m \x1b[23;1H"), std::string::npos);
+    screen.feed(sent);
+    EXPECT_EQ(screen.row(2), row_of(""));
+}
+
+TEST_F(ScreenTest, LongPathIsNotCut) {
+    std::string path = "/pack/" + repeated('p', 100) + "/";
+    screen_frame(path.c_str(), MSG_HELP_LIST);
+    show();
+    std::string shown = " " + path;
+    EXPECT_EQ(screen.row(2), shown.substr(0, 80));
+    EXPECT_EQ(screen.row(3), row_of(shown.substr(80)));
+}
+
+TEST_F(ScreenTest, Notice) {
+    struct {
+        const char* name;
+        int too_big;
+        const char* text;
+    } cases[] = {
+        {"too big", 1, "This file is too big to show here."},
+        {"cannot show", 0, "This kind of file can't be shown here."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_kit_reset();
+        VtermScreen fresh;
+        screen_frame("/pack/1996/", MSG_HELP_FILES);
+        test_kit_type("\r");
+        screen_notice("http://localhost/pack/1996/x\x1b.zip", c.too_big);
+        EXPECT_EQ(term_pending(), 0); // flushed before the wait
+        fresh.feed(test_kit_take_output());
+        EXPECT_EQ(fresh.row(7), row_of(std::string("  ") + c.text));
+        EXPECT_EQ(fresh.cell(7, 3).fg, 12);
+        EXPECT_EQ(fresh.row(9), row_of("  See it on the web: http://localhost/pack/1996/x?.zip"));
+        EXPECT_EQ(fresh.cell(9, 3).fg, 8);
+        EXPECT_EQ(fresh.cell(9, 22).fg, 7);
+        EXPECT_EQ(fresh.row(11), row_of("  [Enter]"));
+        EXPECT_EQ(fresh.cell(11, 3).fg, 7);
+        EXPECT_EQ(fresh.cell(11, 4).fg, 15);
+        EXPECT_EQ(fresh.row(1).substr(0, 3), "\xDC\xDC "); // drawn over the frame
+        EXPECT_EQ(fresh.row(23), row_of(repeated('\xC4', 79)));
+    }
+}
+
+TEST_F(ScreenTest, NoticeEndsOnAnyOneKey) {
+    struct {
+        const char* name;
+        int kind; // KIT_EVENT_*
+        int byte;
+    } cases[] = {
+        {"Enter", KIT_EVENT_CHARACTER, 13},        {"Esc", KIT_EVENT_CHARACTER, 27},
+        {"a letter", KIT_EVENT_CHARACTER, 'x'},    {"F1", KIT_EVENT_EXTENDED, SCAN_F1},
+        {"an arrow", KIT_EVENT_EXTENDED, SCAN_UP}, {"a key of no use", KIT_EVENT_EXTENDED, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_kit_reset();
+        test_kit().script.push_back({c.kind, 1, static_cast<uint8_t>(c.byte)});
+        test_kit_type("z");
+        screen_notice("http://localhost/", 0);
+        EXPECT_EQ(test_kit().script.size(), 1u); // one key taken, the next left
+    }
+}
+
+TEST_F(ScreenTest, ListRows) {
+    struct {
+        const char* name;
+        std::string item;
+        std::string right;
+        int highlighted;
+        std::string expected; // columns 3-78 and beyond
+        int name_fg, name_bg, right_fg;
+    } cases[] = {
+        {"plain", "MOON.ANS", "  12.3k  Mar 14 2021", 0,
+         " MOON.ANS" + repeated(' ', 46) + " " + "  12.3k  Mar 14 2021", 7, 0, 8},
+        {"highlighted", "MOON.ANS", "  12.3k  Mar 14 2021", 1,
+         " MOON.ANS" + repeated(' ', 46) + " " + "  12.3k  Mar 14 2021", 0, 7, 8},
+        {"no right text", "DIR", "", 0, " DIR" + repeated(' ', 72), 7, 0, -3},
+        {"long name cut", repeated('n', 90), "  1.0k", 1, " " + repeated('n', 68) + "   1.0k", 0, 7,
+         8},
+        {"control bytes as ?", "a\x1b[2Jb\x7f", "", 0, " a?[2Jb?" + repeated(' ', 68), 7, 0, -3},
+        {"right text wider than the row", "lost", repeated('r', 75), 0, "  " + repeated('r', 75), 7,
+         0, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_kit_reset();
+        VtermScreen fresh;
+        term_goto(5, 3);
+        list_row(c.item.c_str(), c.right.c_str(), c.highlighted);
+        EXPECT_EQ(term_foreground(), c.highlighted ? 7 : 8);
+        EXPECT_EQ(term_background(), 0); // the highlight does not leak
+        term_flush();
+        fresh.feed(test_kit_take_output());
+        EXPECT_EQ(fresh.row(5), row_of("  " + c.expected));
+        int background = c.highlighted ? 7 : 0;
+        EXPECT_EQ(fresh.cell(5, 3).bg, background);
+        EXPECT_EQ(fresh.cell(5, 4).fg, c.name_fg);
+        EXPECT_EQ(fresh.cell(5, 4).bg, c.name_bg);
+        if (c.right_fg != -3) {
+            int last = 2 + static_cast<int>(c.expected.size());
+            EXPECT_EQ(fresh.cell(5, last).fg, c.right_fg);
+            EXPECT_EQ(fresh.cell(5, last).bg, background);
+        }
+    }
+}
+
+// Row texts from one static area, rewritten on every call.
+const char* size_text(int index, void*) {
+    static char area[32];
+    std::snprintf(area, sizeof area, "  %d.0k", index);
+    return area;
+}
+
+struct MenuScreenTest : ScreenTest {
+    std::vector<std::string> names;
+    int result = -99;
+    int run(int count, int initial, const char* title, const std::string& keys,
+            RowTextFn row_text = nullptr) {
+        names.clear();
+        for (int i = 0; i < count; ++i) {
+            names.push_back("item" + std::to_string(i));
+        }
+        std::vector<const char*> items;
+        for (const auto& n : names) {
+            items.push_back(n.c_str());
+        }
+        test_kit_type(keys);
+        int selection = list_menu("/pack/1996/", title, items.data(), count, initial, MSG_HELP_LIST,
+                                  row_text, nullptr, nullptr, &result);
+        show();
+        return selection;
+    }
+};
+
+TEST_F(MenuScreenTest, ShortList) {
+    EXPECT_EQ(run(10, 2, "|15Art packs|12 from 1996", "\x1b", size_text), 2);
+    EXPECT_EQ(screen.row(1).substr(0, 25), "\xDC\xDC localhost Art Archive ");
+    EXPECT_EQ(screen.row(2), row_of(" /pack/1996/"));
+    EXPECT_EQ(screen.row(3), row_of(" Art packs from 1996"));
+    EXPECT_EQ(screen.cell(3, 2).fg, 15);
+    EXPECT_EQ(screen.cell(3, 12).fg, 12);
+    for (int i = 0; i < 10; ++i) {
+        std::string size = "  " + std::to_string(i) + ".0k";
+        std::string name = "item" + std::to_string(i);
+        EXPECT_EQ(screen.row(5 + i), row_of("   " + name + repeated(' ', 74 - 6 - 5) + " " + size));
+    }
+    EXPECT_EQ(screen.cell(7, 3).bg, 7); // item2 highlighted
+    EXPECT_EQ(screen.cell(6, 3).bg, 0);
+    for (int row = 15; row <= 21; ++row) {
+        EXPECT_EQ(screen.row(row), row_of("")) << "row " << row;
+        EXPECT_EQ(fg_of(row, 3, 78), 7);
+        EXPECT_EQ(bg_of(row, 3, 78), 0);
+    }
+    EXPECT_EQ(screen.row(22), row_of("  " + repeated(' ', 72) + "3/10"));
+    EXPECT_EQ(screen.cell(22, 78).fg, 8);
+    EXPECT_EQ(screen.cursor_row(), 24);
+    EXPECT_EQ(screen.cursor_column(), 79);
+}
+
+TEST_F(MenuScreenTest, ScrolledWindow) {
+    EXPECT_EQ(run(100, 50, "Files", "\x1b"), 50);
+    EXPECT_EQ(screen.row(5).substr(0, 11), "   item42  ");
+    EXPECT_EQ(screen.row(13).substr(0, 11), "   item50  ");
+    EXPECT_EQ(screen.cell(13, 4).bg, 7);
+    EXPECT_EQ(screen.row(21).substr(0, 11), "   item58  ");
+    EXPECT_EQ(screen.row(22), row_of("  " + repeated(' ', 70) + "51/100"));
+}
+
+TEST_F(MenuScreenTest, SingleItem) {
+    EXPECT_EQ(run(1, 0, "Years", "\r"), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(screen.row(22), row_of("  " + repeated(' ', 73) + "1/1"));
+}
+
+TEST_F(MenuScreenTest, EmptyList) {
+    EXPECT_EQ(run(0, 0, "Years", "x\x1b"), -1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(screen.row(3), row_of(" Years"));
+    EXPECT_EQ(screen.row(5), row_of("   (nothing here)"));
+    EXPECT_EQ(screen.cell(5, 4).fg, 8);
+    EXPECT_EQ(screen.row(22), row_of(""));
+}
+
+TEST_F(MenuScreenTest, TitleControlBytesShownAsQuestionMarks) {
+    // The title carries an archive name; its escape bytes must not reach
+    // the terminal as a sequence.
+    run(3, 0, "Files in |15ev\x1b[2Jil\x07", "\x1b");
+    EXPECT_EQ(screen.row(3), row_of(" Files in ev?[2Jil?"));
+    EXPECT_EQ(screen.cell(3, 11).fg, 15);
+    EXPECT_EQ(screen.row(5).substr(0, 8), "   item0");
+}
+
+} // namespace
