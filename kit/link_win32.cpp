@@ -320,6 +320,47 @@ bool socket_wait(SOCKET s, bool read, int timeout_ms) {
     return n > 0;
 }
 
+// ReadFile/WriteFile on a socket handle, which is opened for overlapped
+// I/O: a call that cannot finish at once reports ERROR_IO_PENDING and is
+// waited for here. False on an error; *done is the count moved.
+bool socket_file_io(bool write, HANDLE h, void* bytes, DWORD size, DWORD* done) {
+    OVERLAPPED pending{};
+    pending.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (pending.hEvent == nullptr) {
+        return false;
+    }
+    BOOL ok = write ? WriteFile(h, bytes, size, nullptr, &pending)
+                    : ReadFile(h, bytes, size, nullptr, &pending);
+    if (!ok && GetLastError() == ERROR_IO_PENDING) {
+        ok = TRUE;
+    }
+    ok = ok && GetOverlappedResult(h, &pending, done, TRUE);
+    CloseHandle(pending.hEvent);
+    return ok != 0;
+}
+
+bool socket_file_write(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        DWORD piece = static_cast<DWORD>(count < WRITE_PIECE ? count : WRITE_PIECE);
+        DWORD written = 0;
+        if (!socket_file_io(true, open_link.out, const_cast<uint8_t*>(bytes), piece, &written) ||
+            written == 0) {
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+int socket_file_read(uint8_t* buffer, int size) {
+    DWORD n = 0;
+    if (!socket_file_io(false, open_link.in, buffer, static_cast<DWORD>(size), &n)) {
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
 bool handle_write_all(HANDLE h, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         DWORD piece = static_cast<DWORD>(count < WRITE_PIECE ? count : WRITE_PIECE);
@@ -351,7 +392,7 @@ bool socket_write(const uint8_t* bytes, size_t count, int timeout_ms) {
         }
         if (code == WSAENOTSOCK) {
             socket_as_file = true;
-            return handle_write_all(reinterpret_cast<HANDLE>(open_link.socket), bytes, count);
+            return socket_file_write(bytes, count);
         }
         // A socket the BBS left non-blocking: wait instead of spinning.
         if (code == WSAEWOULDBLOCK && socket_wait(open_link.socket, false, timeout_ms)) {
@@ -510,7 +551,7 @@ int link_read(uint8_t* buffer, int size) {
     switch (open_link.mode) {
     case MODE_SOCKET:
         if (socket_as_file) {
-            return handle_read(reinterpret_cast<HANDLE>(open_link.socket), buffer, size);
+            return socket_file_read(buffer, size);
         }
         for (;;) {
             int n = recv(open_link.socket, reinterpret_cast<char*>(buffer), size, 0);
@@ -526,7 +567,7 @@ int link_read(uint8_t* buffer, int size) {
             }
             if (code == WSAENOTSOCK) {
                 socket_as_file = true;
-                return handle_read(reinterpret_cast<HANDLE>(open_link.socket), buffer, size);
+                return socket_file_read(buffer, size);
             }
             return -1;
         }
@@ -541,8 +582,11 @@ bool link_write(const uint8_t* bytes, size_t count, int timeout_ms) {
     if (count == 0) {
         return true;
     }
-    if (open_link.mode == MODE_SOCKET && !socket_as_file) {
-        return socket_write(bytes, count, timeout_ms);
+    if (open_link.mode == MODE_SOCKET) {
+        // Without Winsock (socket_as_file) a time-out cannot be set: the
+        // write is waited for.
+        return socket_as_file ? socket_file_write(bytes, count)
+                              : socket_write(bytes, count, timeout_ms);
     }
     if (timeout_ms >= 0) {
         return handle_write_timed(open_link.out, bytes, count, timeout_ms);

@@ -174,21 +174,26 @@ TEST_F(KitWin32Link, KeysArriveOverTheSocketAndACloseIsCarrierLoss) {
 }
 
 TEST_F(KitWin32Link, HandleThatIsNoSocketIsAByteStream) {
+    // A two-way pipe, as a BBS might hand over: the probe reads and writes it.
+    std::string name = "\\\\.\\pipe\\kit_probe_" + std::to_string(GetCurrentProcessId());
+    HANDLE ours_end = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                       1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(ours_end, INVALID_HANDLE_VALUE);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inheritable, 0));
+    HANDLE theirs_end = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(theirs_end, INVALID_HANDLE_VALUE);
     Probe probe;
-    std::string handle = std::to_string(reinterpret_cast<uintptr_t>(write_end));
-    probe.start("-SOCKET " + handle + " -PROBE-BYTES", write_end);
-    CloseHandle(write_end);
+    std::string handle = std::to_string(reinterpret_cast<uintptr_t>(theirs_end));
+    probe.start("-SOCKET " + handle + " -PROBE-BYTES", theirs_end);
+    CloseHandle(theirs_end);
     std::string data;
     char buffer[4096];
     DWORD n = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    while (ReadFile(ours_end, buffer, sizeof buffer, &n, nullptr) && n > 0) {
         data.append(buffer, n);
     }
-    CloseHandle(read_end);
+    CloseHandle(ours_end);
     EXPECT_EQ(data, probe_bytes(false)); // no telnet on a pipe
     EXPECT_EQ(probe.wait(), 0);
 }
