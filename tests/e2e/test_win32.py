@@ -1,7 +1,8 @@
 """The 32-bit Windows build under Wine: quilt.exe on a stdio link walks the
 road of one request against the sample archive, notices a caller who hangs
-up, and reports a start-up error on stderr. Skipped without
-build-win32/quilt.exe or wine."""
+up, and reports a start-up error on stderr. Run by scripts/test-win32,
+which names its fresh build in QUILT_WIN32_DIR; skipped otherwise, so an
+old cross build lying around never stands in for the current sources."""
 import os
 import shutil
 import stat
@@ -12,7 +13,7 @@ import pytest
 import conftest
 from conftest import ENTER, ESC, file_names, go_to_files
 
-WIN32_DIR = os.environ.get("QUILT_WIN32_DIR", os.path.join(conftest.SOURCE_DIR, "build-win32"))
+WIN32_DIR = os.environ.get("QUILT_WIN32_DIR", "")
 QUILT_EXE = os.path.join(WIN32_DIR, "quilt.exe")
 WINE = shutil.which("wine")
 # Wine in the cross build's own prefix, quiet, and without a display: a
@@ -21,8 +22,8 @@ WINE_ENV = {"WINEPREFIX": os.environ.get("WINEPREFIX", os.path.join(WIN32_DIR, "
             "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=", "DISPLAY": ""}
 EXIT_CARRIER_LOST, EXIT_INIT_FAILED = 3, 2
 
-pytestmark = pytest.mark.skipif(not (WINE and os.path.exists(QUILT_EXE)),
-                                reason="needs build-win32/quilt.exe and wine")
+pytestmark = pytest.mark.skipif(not (WINE and WIN32_DIR and os.path.exists(QUILT_EXE)),
+                                reason="run by scripts/test-win32 (QUILT_WIN32_DIR, wine)")
 
 
 @pytest.fixture
