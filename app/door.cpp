@@ -3,10 +3,11 @@
 // the message catalogue.
 #include "app/door.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/settings.h"
+#include "app/text.h"
 #include "ftp/control.h"
 #include "kit/kit.h"
 #include "net/net.h"
@@ -27,17 +28,6 @@ const char* read_environment(const char* name) {
     return std::getenv(name);
 }
 
-bool equals_no_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-        if (ca != cb) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
 } // namespace
 
 const char* door_archive_host() {
@@ -45,7 +35,7 @@ const char* door_archive_host() {
 }
 
 int option_hook(const char* word) {
-    if (equals_no_case(word, "-ES") || equals_no_case(word, "/ES")) {
+    if (text_equals_no_case(word, "-ES") || text_equals_no_case(word, "/ES")) {
         current_language = LANG_SPANISH;
         return 1;
     }

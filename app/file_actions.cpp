@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/text.h"
 #include "ftp/control.h"
 #include "ftp/transfer.h"
 #include "term/keys.h"
@@ -17,8 +18,8 @@
 
 const char* const unshowable_extensions[] = {
     ".png", ".jpg", ".jpeg", ".gif", ".bmp", ".pcx", ".lbm", ".iff", ".tga", ".tif", ".exe",
-    ".com", ".zip", ".arj", ".rar", ".lzh", ".mod", ".s3m", ".xm",  ".it",  ".mp3", ".wav",
-    ".mid", ".bin", ".xb",  ".adf", ".idf", ".tnd", ".rip", ".flc", ".fli", ".pdf",
+    ".com", ".zip", ".arj",  ".rar", ".lzh", ".mod", ".s3m", ".xm",  ".it",  ".mp3", ".wav",
+    ".mid", ".bin", ".xb",   ".adf", ".idf", ".tnd", ".rip", ".flc", ".fli", ".pdf",
 };
 const int unshowable_extension_count =
     static_cast<int>(sizeof unshowable_extensions / sizeof unshowable_extensions[0]);
@@ -40,16 +41,6 @@ FileBuffer transfer_with_retry(const char* command) {
 
 const uint8_t* as_bytes(const FileBuffer& file) {
     return reinterpret_cast<const uint8_t*>(file.bytes.get());
-}
-
-bool equals_no_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
 }
 
 // The download line: the message's words with pipe codes, the name as
@@ -111,8 +102,8 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
     const ListingEntry* info = nullptr;
     for (int i = 0; i < pack.count && info == nullptr; ++i) {
         const char* name = pack.entries[i].name;
-        if (equals_no_case(name, "file_id.diz") || equals_no_case(name, "file_id.ans") ||
-            equals_no_case(name, "file_id.asc")) {
+        if (text_equals_no_case(name, "file_id.diz") || text_equals_no_case(name, "file_id.ans") ||
+            text_equals_no_case(name, "file_id.asc")) {
             info = &pack.entries[i];
         }
     }

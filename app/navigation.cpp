@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/file_actions.h"
+#include "app/text.h"
 #include "ftp/control.h"
 #include "ftp/listing.h"
 #include "term/keys.h"
@@ -18,12 +19,12 @@
 
 namespace {
 
-constexpr int YEAR_PATH_SIZE = 300;  // "/pack/%s"
-constexpr int YEAR_LINE_SIZE = 320;  // "/pack/%s/"
-constexpr int TITLE_SIZE = 120;      // list titles
-constexpr int PACK_PATH_SIZE = 400;  // "/pack/%s/%s/raw/", also the file list's path line
-constexpr int WEB_BASE_SIZE = 400;   // "https://HOST/pack/%s/raw/"
-constexpr long LATEST_YEAR = 2100;   // the year list opens on the latest year not after it
+constexpr int YEAR_PATH_SIZE = 300; // "/pack/%s"
+constexpr int YEAR_LINE_SIZE = 320; // "/pack/%s/"
+constexpr int TITLE_SIZE = 120;     // list titles
+constexpr int PACK_PATH_SIZE = 400; // "/pack/%s/%s/raw/", also the file list's path line
+constexpr int WEB_BASE_SIZE = 400;  // "https://HOST/pack/%s/raw/"
+constexpr long LATEST_YEAR = 2100;  // the year list opens on the latest year not after it
 
 // A level's own copy of listing entries: the entries' names point into
 // `names`, which is filled before any pointer is taken.
@@ -32,11 +33,10 @@ struct OwnedEntries {
     std::vector<ListingEntry> entries;
     std::vector<const ListingEntry*> pointers; // row context of the file list
     std::vector<const char*> items;            // names in menu order
-    Listing listing{};                          // all entries, for the pack information
+    Listing listing{};                         // all entries, for the pack information
 };
 
-template <typename Keep>
-void copy_entries(const Listing& from, Keep keep, OwnedEntries* to) {
+template <typename Keep> void copy_entries(const Listing& from, Keep keep, OwnedEntries* to) {
     to->names.clear();
     to->entries.clear();
     for (int i = 0; i < from.count; ++i) {
@@ -80,19 +80,6 @@ long leading_number(const char* name) {
         value = value > (LONG_MAX - 9) / 10 ? LONG_MAX : value * 10 + (*p - '0');
     }
     return value;
-}
-
-// A name for a title printed with pipe codes active: bytes that could move
-// the caller's cursor or start a sequence become "?".
-std::string safe_name(const char* name) {
-    std::string safe(name);
-    for (char& c : safe) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || u == 255) {
-            c = '?';
-        }
-    }
-    return safe;
 }
 
 const Listing* load_listing(const char* path) {
@@ -151,14 +138,13 @@ void browse_pack(const char* year, const char* pack) {
     copy_entries(*listing, is_file_entry, &files);
 
     char title[TITLE_SIZE];
-    std::snprintf(title, sizeof title, message_text(MSG_FILES_IN), safe_name(pack).c_str());
+    std::snprintf(title, sizeof title, message_text(MSG_FILES_IN), text_safe_name(pack).c_str());
     int file_index = 0;
     for (;;) {
         int result = 0;
         file_index = list_menu(listing_path, title, files.items.data(),
-                               static_cast<int>(files.items.size()), file_index,
-                               MSG_HELP_FILES, listing_row_text, files.pointers.data(), "I",
-                               &result);
+                               static_cast<int>(files.items.size()), file_index, MSG_HELP_FILES,
+                               listing_row_text, files.pointers.data(), "I", &result);
         if (result == 'I') {
             show_pack_info(all.listing, listing_path, web_base);
         } else if (result == 1) {
@@ -185,13 +171,13 @@ void browse_year(const char* year) {
     char path_line[YEAR_LINE_SIZE];
     std::snprintf(path_line, sizeof path_line, "/pack/%s/", year);
     char title[TITLE_SIZE];
-    std::snprintf(title, sizeof title, message_text(MSG_PACKS_FROM), safe_name(year).c_str());
+    std::snprintf(title, sizeof title, message_text(MSG_PACKS_FROM), text_safe_name(year).c_str());
     int pack_index = 0;
     for (;;) {
         int result = 0;
-        pack_index = list_menu(path_line, title, packs.items.data(),
-                               static_cast<int>(packs.items.size()), pack_index, MSG_HELP_LIST,
-                               nullptr, nullptr, nullptr, &result);
+        pack_index =
+            list_menu(path_line, title, packs.items.data(), static_cast<int>(packs.items.size()),
+                      pack_index, MSG_HELP_LIST, nullptr, nullptr, nullptr, &result);
         if (result != 1) {
             return;
         }

@@ -39,7 +39,8 @@ long parse_number(const char* value, long low, long high) {
 }
 
 void take_word(char* field, size_t size, const char* value, const char* fallback) {
-    std::snprintf(field, size, "%s", value != nullptr && is_plain_word(value, size) ? value : fallback);
+    std::snprintf(field, size, "%s",
+                  value != nullptr && is_plain_word(value, size) ? value : fallback);
 }
 
 } // namespace

@@ -64,14 +64,14 @@ long number_at(const Lines& lines, size_t n) {
     if (!std::isdigit(static_cast<unsigned char>(*p))) {
         return KIT_UNSET;
     }
-    long value = 0;
+    int64_t value = 0; // wider than a 32-bit long, so one more digit cannot overflow it
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
         value = value * 10 + (*p - '0');
         if (value > NUMBER_LIMIT) {
             value = NUMBER_LIMIT;
         }
     }
-    return negative ? -value : value;
+    return static_cast<long>(negative ? -value : value);
 }
 
 // Whether line n holds a number at all (KIT_UNSET is also the value -1).

@@ -42,8 +42,14 @@ int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes, long 
 
 // --- the platform part -------------------------------------------------------
 
-// True when fd is an open socket.
+// True when fd is an open socket (on Windows: a SOCKET handle; Winsock is
+// started first).
 bool link_fd_is_socket(int fd);
+
+// Tells the sysop: help (is_error false) on stdout, an error on stderr as
+// "<caption>: <text>"; on Windows also in a message box with the caption,
+// since the program has no console of its own.
+void link_tell_sysop(const char* caption, const char* text, bool is_error);
 
 // Opens the planned link: checks a handle, opens a serial device, puts a
 // terminal in raw mode (restored by link_restore), ignores SIGPIPE and has

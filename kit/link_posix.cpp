@@ -187,6 +187,16 @@ bool link_fd_is_socket(int fd) {
     return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
+void link_tell_sysop(const char* caption, const char* text, bool is_error) {
+    if (is_error) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        std::fflush(stderr);
+    } else {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+    }
+}
+
 bool link_open(const LinkPlan& plan, char* error, size_t error_size) {
     open_link = Link{};
     install_signals();

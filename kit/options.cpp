@@ -1,6 +1,7 @@
 // The kit's settings record and its command line: the option table, the
 // pure parse into a KitOptions record and the wrappers that end the process
-// on help or a bad option. Relies on the C library only.
+// on help or a bad option. Relies on the C library, and on the link for
+// telling the sysop (stdout/stderr, a message box on Windows).
 #include "kit/options.h"
 
 #include <cctype>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "kit/link.h"
 
 namespace {
 
@@ -140,14 +143,14 @@ bool read_number(const char* word, long* value) {
     if (!std::isdigit(static_cast<unsigned char>(*p))) {
         return false;
     }
-    long n = 0;
+    int64_t n = 0; // wider than a 32-bit long, so one more digit cannot overflow it
     for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
         n = n * 10 + (*p - '0');
         if (n > NUMBER_LIMIT) {
             n = NUMBER_LIMIT;
         }
     }
-    *value = negative ? -n : n;
+    *value = static_cast<long>(negative ? -n : n);
     return true;
 }
 
@@ -159,7 +162,7 @@ bool read_hex(const char* word, long* value) {
     if (!std::isxdigit(static_cast<unsigned char>(*p))) {
         return false;
     }
-    long n = 0;
+    int64_t n = 0;
     for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
         int digit = std::isdigit(static_cast<unsigned char>(*p))
                         ? *p - '0'
@@ -169,7 +172,7 @@ bool read_hex(const char* word, long* value) {
             n = NUMBER_LIMIT;
         }
     }
-    *value = n;
+    *value = static_cast<long>(n);
     return true;
 }
 
@@ -428,12 +431,11 @@ void parse_finish(KitParseResult result, const KitOptions& options, const char* 
     if (result == KIT_PARSE_HELP) {
         static char help[HELP_SIZE];
         options_help_text(options_program_name(), help, sizeof help);
-        std::fputs(help, stdout);
-        std::fflush(stdout);
+        link_tell_sysop(options_program_name(), help, false);
         std::exit(KIT_EXIT_USAGE);
     }
     if (result == KIT_PARSE_BAD) {
-        std::fprintf(stderr, "%s: %s\n", options_program_name(), message);
+        link_tell_sysop(options_program_name(), message, true);
         std::exit(KIT_EXIT_USAGE);
     }
     current_options = options;

@@ -76,9 +76,10 @@ std::atomic<bool> link_broken{false}; // a write failed: send nothing more
 std::timed_mutex output_lock;         // one writer at a time on the link
 
 [[noreturn]] void init_failed(const char* what) {
-    std::fprintf(stderr, "%s: cannot start the session: %s\n", options_program_name(), what);
-    std::fflush(stderr);
+    char text[KIT_PATH_SIZE + KIT_MESSAGE_SIZE + 64];
+    std::snprintf(text, sizeof text, "cannot start the session: %s", what);
     link_restore();
+    link_tell_sysop(options_program_name(), text, true);
     std::exit(KIT_EXIT_INIT_FAILED);
 }
 

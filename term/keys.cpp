@@ -13,15 +13,24 @@ namespace {
 // PC scan code -> navigation key; codes not listed give KEY_OTHER.
 int nav_from_scan_code(int scan_code) {
     switch (scan_code) {
-    case 71: return KEY_HOME;
-    case 72: return KEY_UP;
-    case 73: return KEY_PGUP;
-    case 75: return KEY_LEFT;
-    case 77: return KEY_RIGHT;
-    case 79: return KEY_END;
-    case 80: return KEY_DOWN;
-    case 81: return KEY_PGDN;
-    default: return KEY_OTHER;
+    case 71:
+        return KEY_HOME;
+    case 72:
+        return KEY_UP;
+    case 73:
+        return KEY_PGUP;
+    case 75:
+        return KEY_LEFT;
+    case 77:
+        return KEY_RIGHT;
+    case 79:
+        return KEY_END;
+    case 80:
+        return KEY_DOWN;
+    case 81:
+        return KEY_PGDN;
+    default:
+        return KEY_OTHER;
     }
 }
 

@@ -33,6 +33,15 @@ bool read_whole_file(const char* path, std::vector<uint8_t>* bytes) {
         std::fprintf(stderr, "quilt-art: cannot open %s: %s\n", path, std::strerror(errno));
         return false;
     }
+    // Sized up front where the file can tell its size, so the bytes are not
+    // copied while they grow.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size > 0 && size < INT32_MAX) {
+            bytes->reserve(static_cast<size_t>(size) + READ_CHUNK);
+        }
+        std::rewind(file);
+    }
     bool ok = true;
     for (;;) {
         size_t had = bytes->size();

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +40,15 @@ uint16_t attribute_of(const AnsiState* s) {
     return static_cast<uint16_t>((s->fg + 8 * s->bold) + 16 * (s->bg + 8 * s->blink));
 }
 
+// The cells of the cursor's row, null when it takes no characters. An
+// existing row, the common case, costs no call.
+uint16_t* cursor_row(CellGrid* grid, int32_t row) {
+    if (row < grid->rows) {
+        return grid->cells + static_cast<size_t>(row) * grid->width;
+    }
+    return row > GRID_MAX_ROW ? nullptr : grid_row(grid, row);
+}
+
 // Places the run of plain characters that starts at p; returns where it ends.
 const uint8_t* place_run(AnsiState* s, CellGrid* grid, const uint8_t* p, const uint8_t* end) {
     const uint16_t attr = static_cast<uint16_t>(attribute_of(s) << 8);
@@ -47,7 +57,7 @@ const uint8_t* place_run(AnsiState* s, CellGrid* grid, const uint8_t* p, const u
             s->col = 0;
             s->row = add_saturated(s->row, 1);
         }
-        uint16_t* line = s->row > GRID_MAX_ROW ? nullptr : grid_row(grid, s->row);
+        uint16_t* line = cursor_row(grid, s->row);
         if (line == nullptr) {
             // Dropped with the cursor left in place, so every later character
             // of the run is dropped the same way.
@@ -58,6 +68,20 @@ const uint8_t* place_run(AnsiState* s, CellGrid* grid, const uint8_t* p, const u
         }
         uint16_t* cell = line + s->col;
         const uint8_t* stop = end - p > grid->width - s->col ? p + (grid->width - s->col) : end;
+        // Eight bytes at a time while none is below 32: every byte the
+        // ground state does not place is a control byte.
+        while (stop - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0) {
+                break;
+            }
+            for (int i = 0; i < 8; ++i) {
+                cell[i] = static_cast<uint16_t>(attr | p[i]);
+            }
+            cell += 8;
+            p += 8;
+        }
         while (p < stop && PLACED.placed[*p]) {
             *cell++ = static_cast<uint16_t>(attr | *p++);
         }
@@ -211,27 +235,74 @@ void csi_begin(AnsiState* s) {
     s->has_separator = 0;
 }
 
-void csi_param_byte(AnsiState* s, CellGrid* grid, uint8_t b) {
-    if (b >= '0' && b <= '9') {
-        int32_t d = b - '0';
-        s->value = s->value > (INT32_MAX - d) / 10 ? INT32_MAX : s->value * 10 + d;
-        s->has_digit = 1;
-    } else if (b == ';') {
-        store_param(s, s->has_digit ? s->value : 0);
-        s->has_separator = 1;
-        s->value = 0;
-        s->has_digit = 0;
-    } else if (b >= 0x3A && b <= 0x3F) {
-        // ":", "<", "=", ">", "?": passed over
-    } else if (b >= 0x20 && b <= 0x2F) {
-        s->parse = ANSI_CSI_INTERMEDIATE;
-    } else {
-        if (s->has_separator || s->has_digit) {
-            store_param(s, s->has_digit ? s->value : 0);
+// Reads parameter bytes from p on; returns after the final byte, or at end
+// with the sequence still open.
+const uint8_t* csi_params(AnsiState* s, CellGrid* grid, const uint8_t* p, const uint8_t* end) {
+    int32_t value = s->value;
+    int32_t has_digit = s->has_digit;
+    while (p < end) {
+        const uint8_t b = *p++;
+        if (b >= '0' && b <= '9') {
+            int64_t next = int64_t{value} * 10 + (b - '0');
+            value = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
+            has_digit = 1;
+        } else if (b == ';') {
+            store_param(s, has_digit ? value : 0);
+            s->has_separator = 1;
+            value = 0;
+            has_digit = 0;
+        } else if (b >= 0x3A && b <= 0x3F) {
+            // ":", "<", "=", ">", "?": passed over
+        } else if (b >= 0x20 && b <= 0x2F) {
+            s->parse = ANSI_CSI_INTERMEDIATE;
+            break;
+        } else {
+            if (s->has_separator || has_digit) {
+                store_param(s, has_digit ? value : 0);
+            }
+            s->parse = ANSI_GROUND;
+            dispatch(s, grid, b);
+            break;
         }
-        s->parse = ANSI_GROUND;
-        dispatch(s, grid, b);
     }
+    s->value = value;
+    s->has_digit = has_digit;
+    return p;
+}
+
+// Rows from..upto-1 (allocated) become BLANK_CELL: the first by cells, the
+// rest as copies of it.
+void fill_blank_rows(CellGrid* grid, int32_t from, int32_t upto) {
+    const size_t width = static_cast<size_t>(grid->width);
+    uint16_t* first = grid->cells + static_cast<size_t>(from) * width;
+    if (from >= upto) {
+        return;
+    }
+    for (size_t c = 0; c < width; ++c) {
+        first[c] = BLANK_CELL;
+    }
+    for (int32_t r = from + 1; r < upto; ++r) {
+        std::memcpy(grid->cells + static_cast<size_t>(r) * width, first, width * sizeof *first);
+    }
+}
+
+// Blank: every cell a space (32) with an attribute below 16, that is
+// background 0 and no blink; so cell & 0xF0FF is 0x0020. Four cells a step.
+bool row_is_blank(const uint16_t* line, size_t width) {
+    size_t c = 0;
+    for (; c + 4 <= width; c += 4) {
+        uint64_t word;
+        std::memcpy(&word, line + c, sizeof word);
+        if ((word & 0xF0FFF0FFF0FFF0FFull) != 0x0020002000200020ull) {
+            return false;
+        }
+    }
+    for (; c < width; ++c) {
+        if ((line[c] & 0xF0FF) != 0x0020) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -253,11 +324,7 @@ uint16_t* grid_row(CellGrid* grid, int32_t row) {
             grid->capacity = capacity;
         }
         int32_t upto = row + 1 < grid->capacity ? row + 1 : grid->capacity;
-        uint16_t* cell = grid->cells + static_cast<size_t>(grid->rows) * width;
-        uint16_t* last = grid->cells + static_cast<size_t>(upto) * width;
-        while (cell < last) {
-            *cell++ = BLANK_CELL;
-        }
+        fill_blank_rows(grid, grid->rows, upto);
         grid->rows = upto;
     }
     return grid->cells + static_cast<size_t>(row) * width;
@@ -281,12 +348,8 @@ CellGrid grid_make(int32_t sauce_width) {
 void grid_cut_height(CellGrid* grid) {
     const size_t width = static_cast<size_t>(grid->width);
     while (grid->rows > 0) {
-        const uint16_t* line = grid->cells + static_cast<size_t>(grid->rows - 1) * width;
-        for (size_t c = 0; c < width; ++c) {
-            // Blank: a space with background 0 and no blink (attribute < 16).
-            if ((line[c] & 0xFF) != ' ' || line[c] >= 0x1000) {
-                return;
-            }
+        if (!row_is_blank(grid->cells + static_cast<size_t>(grid->rows - 1) * width, width)) {
+            return;
         }
         --grid->rows;
     }
@@ -303,6 +366,10 @@ void ansi_feed(AnsiState* s, CellGrid* grid, const uint8_t* bytes, int32_t lengt
         case ANSI_GROUND:
             if (PLACED.placed[*p]) {
                 p = place_run(s, grid, p, end);
+            } else if (*p == BYTE_ESC && end - p >= 2 && p[1] == '[') {
+                // The common ESC [ in one step.
+                csi_begin(s);
+                p = csi_params(s, grid, p + 2, end);
             } else {
                 ground_control(s, *p++, grid->width);
             }
@@ -317,7 +384,7 @@ void ansi_feed(AnsiState* s, CellGrid* grid, const uint8_t* bytes, int32_t lengt
             }
             break;
         case ANSI_CSI_PARAMS:
-            csi_param_byte(s, grid, *p++);
+            p = csi_params(s, grid, p, end);
             break;
         default: // ANSI_CSI_INTERMEDIATE: the final byte ends an ignored sequence
             if (*p < 0x20 || *p > 0x2F) {

@@ -16,8 +16,8 @@ TEST(OptionHook, OnlyEsWithOneLeadingMarkSelectsSpanish) {
         const char* word;
         int taken;
     } cases[] = {
-        {"-es", 1}, {"/Es", 1}, {"-ES", 1}, {"/ES", 1},
-        {"ES", 0},  {"-ESP", 0}, {"--ES", 0}, {"-E", 0}, {"", 0}, {"-", 0},
+        {"-es", 1},  {"/Es", 1},  {"-ES", 1}, {"/ES", 1}, {"ES", 0},
+        {"-ESP", 0}, {"--ES", 0}, {"-E", 0},  {"", 0},    {"-", 0},
     };
     for (const auto& c : cases) {
         current_language = LANG_ENGLISH;
@@ -46,16 +46,29 @@ TEST(Settings, MalformedOrEmptyValuesFallBackToDefaults) {
          {{"QUILT_ARCHIVE_HOST", "127.0.0.1"},
           {"QUILT_ARCHIVE_PORT", "2121"},
           {"QUILT_NET_TIMEOUT_MS", "300"}},
-         "127.0.0.1", "2121", 300},
+         "127.0.0.1",
+         "2121",
+         300},
         {"empty values",
          {{"QUILT_ARCHIVE_HOST", ""}, {"QUILT_ARCHIVE_PORT", ""}, {"QUILT_NET_TIMEOUT_MS", ""}},
-         "localhost", "21", 25000},
+         "localhost",
+         "21",
+         25000},
         {"malformed numbers",
-         {{"QUILT_ARCHIVE_PORT", "21x"}, {"QUILT_NET_TIMEOUT_MS", "-5"}}, "localhost", "21", 25000},
+         {{"QUILT_ARCHIVE_PORT", "21x"}, {"QUILT_NET_TIMEOUT_MS", "-5"}},
+         "localhost",
+         "21",
+         25000},
         {"port out of range", {{"QUILT_ARCHIVE_PORT", "65536"}}, "localhost", "21", 25000},
-        {"twenty-digit timeout", {{"QUILT_NET_TIMEOUT_MS", "99999999999999999999"}}, "localhost",
-         "21", 25000},
-        {"host with an escape byte", {{"QUILT_ARCHIVE_HOST", "evil\x1b[2J"}}, "localhost", "21",
+        {"twenty-digit timeout",
+         {{"QUILT_NET_TIMEOUT_MS", "99999999999999999999"}},
+         "localhost",
+         "21",
+         25000},
+        {"host with an escape byte",
+         {{"QUILT_ARCHIVE_HOST", "evil\x1b[2J"}},
+         "localhost",
+         "21",
          25000},
         {"host with a space", {{"QUILT_ARCHIVE_HOST", "a b"}}, "localhost", "21", 25000},
     };

@@ -11,6 +11,7 @@
 #include "ftp/control.h"
 #include "ftp/listing.h"
 #include "ftp/transfer.h"
+#include "net/net.h"
 #include "tests/support/scripted_ftp.h"
 
 constexpr const char* TEST_PASSWORD = "guest@example.org";
@@ -51,6 +52,7 @@ struct FtpTest : ::testing::Test {
     std::unique_ptr<ScriptedFtp> server;
 
     void SetUp() override {
+        net_startup(); // Winsock, for the client and the scripted server
         ftp_disconnect();
         listing_cache_clear();
     }
@@ -58,6 +60,7 @@ struct FtpTest : ::testing::Test {
         ftp_disconnect();
         server.reset();
         listing_cache_clear();
+        net_cleanup();
     }
     void serve(Script steps, int timeout_ms = TEST_TIMEOUT_MS) {
         ftp_disconnect();

@@ -6,11 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <winsock2.h> // before windows.h, which would bring the old winsock.h
+
+#include <windows.h>
+#else
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "kit/dropfile.h"
 #include "kit/link.h"
@@ -216,13 +222,18 @@ TEST(KitDropFile, TimeAllowedIsTheSmallestLimit) {
 class KitDropDirectory : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kit_drop_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        namespace fs = std::filesystem;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        fs::path path =
+            fs::temp_directory_path() / (std::string("kit_drop_") + test->name() + "_" +
+                                         std::to_string(reinterpret_cast<uintptr_t>(this)));
+        fs::remove_all(path);
+        ASSERT_TRUE(fs::create_directory(path));
+        dir = path.generic_string();
     }
     void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
     void put(const char* name, const char* text) {
         FILE* file = std::fopen((dir + "/" + name).c_str(), "wb");
@@ -275,6 +286,27 @@ TEST_F(KitDropDirectory, AFilePathIsTakenAsItIs) {
         drop_find((dir + "/nope").c_str(), KIT_UNSET, found, sizeof found, error, sizeof error));
 }
 
+#ifdef _WIN32
+TEST(KitLink, SocketsAreToldFromPipes) {
+    // link_fd_is_socket starts Winsock itself, as it must for an inherited
+    // SOCKET; the test needs it earlier to make one.
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    EXPECT_TRUE(link_fd_is_socket(static_cast<int>(s)));
+    EXPECT_FALSE(link_fd_is_socket(static_cast<int>(reinterpret_cast<uintptr_t>(read_end))));
+    closesocket(s);
+    CloseHandle(read_end);
+    CloseHandle(write_end);
+    EXPECT_FALSE(link_fd_is_socket(static_cast<int>(s)));
+    EXPECT_FALSE(link_fd_is_socket(-1));
+    WSACleanup();
+}
+#else
 TEST(KitLink, SocketsAreToldFromPipes) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -287,5 +319,6 @@ TEST(KitLink, SocketsAreToldFromPipes) {
     }
     EXPECT_FALSE(link_fd_is_socket(pair[0]));
 }
+#endif
 
 } // namespace

@@ -9,7 +9,9 @@
 namespace {
 
 struct MessagesTest : ::testing::Test {
-    void TearDown() override { current_language = LANG_ENGLISH; }
+    void TearDown() override {
+        current_language = LANG_ENGLISH;
+    }
 };
 
 TEST_F(MessagesTest, EveryMessageExistsInBothLanguagesAndDiffers) {

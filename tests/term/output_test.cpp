@@ -9,7 +9,9 @@
 namespace {
 
 struct OutputTest : ::testing::Test {
-    void SetUp() override { test_kit_reset(); }
+    void SetUp() override {
+        test_kit_reset();
+    }
     std::string sent() {
         term_flush();
         return test_kit_take_output();
@@ -53,7 +55,7 @@ TEST_F(OutputTest, SetColorExamples) {
         int fg, bg;
         const char* expected;
     } cases[] = {
-        {15, 1, "\x1b[0;1;37;44m"}, {7, 0, "\x1b[0;37;40m"},  {8, 7, "\x1b[0;1;30;47m"},
+        {15, 1, "\x1b[0;1;37;44m"}, {7, 0, "\x1b[0;37;40m"},    {8, 7, "\x1b[0;1;30;47m"},
         {4, 0, "\x1b[0;31;40m"},    {12, 0, "\x1b[0;1;31;40m"}, {6, 3, "\x1b[0;33;46m"},
     };
     for (const auto& c : cases) {
@@ -102,7 +104,10 @@ TEST_F(OutputTest, WriteTextWidths) {
         {"abcdef", 4, "abcd"},
         {"abc", 0, ""},
         {"abc", 6, "abc   "},
-        {"a\tb\x7f" "c\xff" "d\x01", -1, "a?b?c?d?"},
+        {"a\tb\x7f"
+         "c\xff"
+         "d\x01",
+         -1, "a?b?c?d?"},
         {"\xb0\xdb\xfe", -1, "\xb0\xdb\xfe"}, // CP437 art characters stay
         {"ab\x1b[2Jcd", 3, "ab?"},
     };

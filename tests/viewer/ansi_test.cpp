@@ -76,6 +76,7 @@ TEST(AnsiInterpret, Table) {
         {"ESC[m resets", "\x1b[1;5;31;44m\x1b[mX", 1, {{0, 0, 0x0758}}},
         {"ESC[?m resets", "\x1b[1;5;31;44m\x1b[?mX", 1, {{0, 0, 0x0758}}},
         {"ESC[;m: two empty parameters reset", "\x1b[1;31m\x1b[;mX", 1, {{0, 0, 0x0758}}},
+        {"a trailing empty parameter is 0", "\x1b[5;31;mX", 1, {{0, 0, 0x0758}}},
         {"22, 25, 39, 49 undo", "\x1b[1;5;31;44m\x1b[22;25;39;49mX", 1, {{0, 0, 0x0758}}},
         {"ESC[1 m ignored", "\x1b[1 mX", 1, {{0, 0, 0x0758}}},
         {"a digit after an intermediate ends the sequence", "\x1b[ 1X", 1, {{0, 0, 0x0758}}},

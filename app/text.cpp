@@ -1,0 +1,25 @@
+// Text helpers shared by the door's start-up, navigation and file actions.
+#include "app/text.h"
+
+#include <cctype>
+
+bool text_equals_no_case(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+std::string text_safe_name(const char* name) {
+    std::string safe(name);
+    for (char& c : safe) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || u == 255) {
+            c = '?';
+        }
+    }
+    return safe;
+}

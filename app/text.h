@@ -1,0 +1,12 @@
+// Small text helpers the door's screens share.
+#pragma once
+
+#include <string>
+
+// Whole-string comparison with A-Z folded to a-z (C library tolower).
+bool text_equals_no_case(const char* a, const char* b);
+
+// A copy of an archive name that is safe to print with pipe codes active:
+// bytes below 32, 127 and 255 become "?", so a name cannot send escape
+// sequences to the caller's terminal.
+std::string text_safe_name(const char* name);
