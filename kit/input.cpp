@@ -23,6 +23,7 @@ constexpr size_t QUEUE_LIMIT = 16384;   // bytes of type-ahead kept; more is dro
 constexpr int64_t NO_DEADLINE = -1;     // a deadline that never comes
 constexpr int64_t MS_PER_SECOND = 1000; // milliseconds in a second
 constexpr int64_t LONGEST_LIMIT_S = 10LL * 365 * 24 * 3600; // time left beyond this: no limit
+constexpr int64_t LINK_END_GRACE_MS = 800; // keys typed before a hang-up still count this long
 
 constexpr const char* INACTIVITY_MESSAGE =
     "\r\n\r\nNo key pressed for a while: returning you to the BBS.\r\n";
@@ -40,12 +41,15 @@ struct InputState {
     std::mutex lock;                  // guards everything below
     std::condition_variable arrived;  // bytes were queued
     std::condition_variable limits;   // the timer's deadlines moved
+    std::condition_variable drained;  // the door took every byte and waits for more
     std::deque<QueuedByte> queue;     // bytes not yet translated, oldest first
     KeyTranslator translator;         // used by kit_input_event only
     int64_t last_key_ms = 0;          // arrival of the newest byte, or the start
     int64_t time_up_ms = NO_DEADLINE; // when the caller's time runs out
     int inactivity_seconds = 0;       // copy of the setting, 0: none
     bool started = false;             // input_start ran
+    bool link_ended = false;          // the reader saw the end of the link
+    bool door_idle = false;           // after link_ended: the door waits, nothing is left
 };
 
 // Never destroyed: the threads may still run while the process exits.
@@ -69,6 +73,24 @@ void sync_inactivity_setting(InputState& s) {
     }
 }
 
+// The link ended. Keys that arrived before the end and that the door has not
+// taken yet (a caller who typed ahead and hung up, a BBS that pipes its keys
+// in) are still given to it, for a short grace at most; with none left the
+// session ends at once, so a dead link never holds the node.
+[[noreturn]] void end_after_last_keys(InputState& s) {
+    {
+        std::unique_lock<std::mutex> held(s.lock);
+        s.link_ended = true;
+        bool keys_left = !s.queue.empty() || keymap_deadline(s.translator) != NO_DEADLINE;
+        if (keys_left) {
+            s.arrived.notify_all();
+            s.drained.wait_until(held, clock_point(input_now_ms() + LINK_END_GRACE_MS),
+                                 [&s] { return s.door_idle; });
+        }
+    }
+    session_end(KIT_EXIT_CARRIER_LOST, nullptr);
+}
+
 void reader_main() {
     InputState& s = input_state();
     const bool telnet = session_link_is_telnet();
@@ -79,7 +101,7 @@ void reader_main() {
     for (;;) {
         int n = session_link_read(raw, READ_SIZE);
         if (n <= 0) {
-            session_end(KIT_EXIT_CARRIER_LOST, nullptr);
+            end_after_last_keys(s);
         }
         if (n > READ_SIZE) {
             n = READ_SIZE;
@@ -200,6 +222,17 @@ int kit_input_event(KitInputEvent* event, int timeout_ms, int flags) {
         // Inside a sequence the wait for its next byte runs its full length,
         // whatever the request's own limit: the bytes are decided at its end.
         int64_t until = keymap_deadline(s.translator);
+        if (s.link_ended) {
+            // No byte will follow: what is pending is decided now.
+            if (until != NO_DEADLINE && keymap_take(&s.translator, until, event)) {
+                return 1;
+            }
+            until = NO_DEADLINE;
+            if (!s.door_idle) {
+                s.door_idle = true;
+                s.drained.notify_all();
+            }
+        }
         if (until == NO_DEADLINE) {
             if (limit != NO_DEADLINE && now >= limit) {
                 return 0;

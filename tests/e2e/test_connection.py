@@ -47,3 +47,15 @@ def test_carrier_loss_ends_the_door_with_its_own_code(browse):
     d = browse()
     d.hang_up()
     assert d.wait_exit(timeout=5) == 3
+
+
+def test_keys_typed_before_a_hang_up_still_count(browse, ftp):
+    # A caller who typed ahead and dropped, or a BBS that pipes keys in and
+    # closes: the door acts on the keys it got, then ends as carrier lost.
+    d = browse()
+    d.send(ENTER, ESC, ESC)  # into the latest year, back, and leave the years
+    d.hang_up()
+    assert d.wait_exit(timeout=5) == 0
+    assert ftp.seen("LIST", "/pack/2024")
+    assert ftp.wait_seen("QUIT")
+
