@@ -3,6 +3,8 @@
 // line reads as empty. Relies on the C library and POSIX directory calls.
 #include "kit/dropfile.h"
 
+#include "kit/number.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr long NUMBER_LIMIT = INT_MAX; // parsed numbers are clamped to +-this
 
 using Lines = std::vector<std::string>;
 
@@ -55,23 +56,8 @@ const char* line_at(const Lines& lines, size_t n) {
 // A number by its leading digits (optional sign), clamped; KIT_UNSET when
 // no digit leads.
 long number_at(const Lines& lines, size_t n) {
-    const char* p = line_at(lines, n);
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (!std::isdigit(static_cast<unsigned char>(*p))) {
-        return KIT_UNSET;
-    }
-    int64_t value = 0; // wider than a 32-bit long, so one more digit cannot overflow it
-    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > NUMBER_LIMIT) {
-            value = NUMBER_LIMIT;
-        }
-    }
-    return static_cast<long>(negative ? -value : value);
+    long value = 0;
+    return kit_read_number(line_at(lines, n), &value) ? value : KIT_UNSET;
 }
 
 // Whether line n holds a number at all (KIT_UNSET is also the value -1).
@@ -108,15 +94,7 @@ bool read_com(const char* text, long* number) {
         !std::isdigit(static_cast<unsigned char>(text[3]))) {
         return false;
     }
-    long value = 0;
-    for (const char* p = text + 3; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > NUMBER_LIMIT) {
-            value = NUMBER_LIMIT;
-        }
-    }
-    *number = value;
-    return true;
+    return kit_read_number(text + 3, number);
 }
 
 // COM0 is a local (or BBS-driven stdio) session; COMn is serial port n - 1.

@@ -4,6 +4,8 @@
 // telling the sysop (stdout/stderr, a message box on Windows).
 #include "kit/options.h"
 
+#include "kit/number.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -18,7 +20,6 @@ namespace {
 
 constexpr const char* KIT_OWN_NAME = "Door kit"; // program name when the door gives none
 constexpr int HELP_SIZE = 4096;                  // bytes of the help text
-constexpr long NUMBER_LIMIT = INT_MAX;           // parsed numbers are clamped to +-this
 
 enum OptionId {
     OPT_CONFIG,
@@ -131,29 +132,6 @@ const OptionInfo* find_option(const char* name) {
     return nullptr;
 }
 
-// A decimal number by its leading digits (an optional sign first), clamped
-// to NUMBER_LIMIT. False when no digit leads.
-bool read_number(const char* word, long* value) {
-    const char* p = word;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (!std::isdigit(static_cast<unsigned char>(*p))) {
-        return false;
-    }
-    int64_t n = 0; // wider than a 32-bit long, so one more digit cannot overflow it
-    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
-        n = n * 10 + (*p - '0');
-        if (n > NUMBER_LIMIT) {
-            n = NUMBER_LIMIT;
-        }
-    }
-    *value = static_cast<long>(negative ? -n : n);
-    return true;
-}
-
 bool read_hex(const char* word, long* value) {
     const char* p = word;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
@@ -168,8 +146,8 @@ bool read_hex(const char* word, long* value) {
                         ? *p - '0'
                         : std::toupper(static_cast<unsigned char>(*p)) - 'A' + 10;
         n = n * 16 + digit;
-        if (n > NUMBER_LIMIT) {
-            n = NUMBER_LIMIT;
+        if (n > KIT_NUMBER_LIMIT) {
+            n = KIT_NUMBER_LIMIT;
         }
     }
     *value = static_cast<long>(n);
@@ -182,14 +160,14 @@ bool read_port(const char* word, long* value) {
         std::toupper(static_cast<unsigned char>(word[1])) == 'O' &&
         std::toupper(static_cast<unsigned char>(word[2])) == 'M') {
         long n = 0;
-        if (!std::isdigit(static_cast<unsigned char>(word[3])) || !read_number(word + 3, &n) ||
+        if (!std::isdigit(static_cast<unsigned char>(word[3])) || !kit_read_number(word + 3, &n) ||
             n < 1) {
             return false;
         }
         *value = n - 1;
         return true;
     }
-    return read_number(word, value) && *value >= 0;
+    return kit_read_number(word, value) && *value >= 0;
 }
 
 void copy_text(char* field, size_t size, const char* text) {
@@ -305,7 +283,7 @@ KitParseResult options_parse(int count, const char* const* words, KitOptionHook 
             options->graphics = 1;
             if (has_next && !is_option_word(words[i + 1])) {
                 long n = 0;
-                if (!read_number(words[i + 1], &n) || n == 0) {
+                if (!kit_read_number(words[i + 1], &n) || n == 0) {
                     options->graphics = 0;
                 }
                 ++i;
@@ -340,7 +318,7 @@ KitParseResult options_parse(int count, const char* const* words, KitOptionHook 
             long n = 0;
             bool ok = option->kind == VALUE_HEX    ? read_hex(value, &n)
                       : option->kind == VALUE_PORT ? read_port(value, &n)
-                                                   : read_number(value, &n);
+                                                   : kit_read_number(value, &n);
             if (!ok) {
                 std::snprintf(message, message_size, "option %s needs %s, not \"%s\"", word,
                               option->kind == VALUE_HEX    ? "a hexadecimal number"

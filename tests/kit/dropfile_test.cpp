@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,8 @@ TEST(KitDropFile, DoorSysPrefersSecondsAndReadsComPorts) {
         {"COM0:\n", DROP_COMM_LOCAL, KIT_UNSET, DROP_NO_LIMIT},
         {"com2\n0\n\n1\n", DROP_COMM_SERIAL, 1, DROP_NO_LIMIT},
         {"COM0:\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n20\n", DROP_COMM_LOCAL, KIT_UNSET, 1200},
+        // a 20-digit port clamps (no overflow where long has 32 bits)
+        {"COM99999999999999999999:\n", DROP_COMM_SERIAL, INT_MAX - 1L, DROP_NO_LIMIT},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(drop_parse_doorsys(c.text, std::strlen(c.text), &info, error, sizeof error))
