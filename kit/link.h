@@ -50,6 +50,8 @@ bool link_fd_is_socket(int fd);
 // "<caption>: <text>"; on Windows also in a message box with the caption,
 // since the program has no console of its own.
 void link_tell_sysop(const char* caption, const char* text, bool is_error);
+// The standard-stream half of link_tell_sysop, the same on every system.
+void link_tell_sysop_streams(const char* caption, const char* text, bool is_error);
 
 // Opens the planned link: checks a handle, opens a serial device, puts a
 // terminal in raw mode (restored by link_restore), ignores SIGPIPE and has

@@ -188,13 +188,7 @@ bool link_fd_is_socket(int fd) {
 }
 
 void link_tell_sysop(const char* caption, const char* text, bool is_error) {
-    if (is_error) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        std::fflush(stderr);
-    } else {
-        std::fputs(text, stdout);
-        std::fflush(stdout);
-    }
+    link_tell_sysop_streams(caption, text, is_error);
 }
 
 bool link_open(const LinkPlan& plan, char* error, size_t error_size) {

@@ -508,13 +508,7 @@ bool link_fd_is_socket(int fd) {
 void link_tell_sysop(const char* caption, const char* text, bool is_error) {
     // The standard streams lead nowhere when the BBS gave none: writing
     // there is harmless, and the message box is always shown.
-    if (is_error) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        std::fflush(stderr);
-    } else {
-        std::fputs(text, stdout);
-        std::fflush(stdout);
-    }
+    link_tell_sysop_streams(caption, text, is_error);
     MessageBoxA(nullptr, text, caption,
                 MB_OK | MB_SETFOREGROUND | (is_error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
