@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
     kit_parse_command_line("-L");
     kit_init();
     art_view(bytes.data(), static_cast<int32_t>(bytes.size()), path);
+    // Back to the shell on a fresh line in plain colours.
+    term_write_str("\x1b[0m\r\n");
     term_flush();
     kit_exit(0, 0);
 }
