@@ -42,7 +42,7 @@ int option_hook(const char* word) {
     return 0;
 }
 
-void door_startup(const char* command_line, int show_window_command) {
+void door_startup(const DoorCommandLine& command_line, int show_window_command) {
     door_settings = settings_load(read_environment);
     messages_set_host(door_settings.archive_host);
     ftp_configure({door_settings.archive_host, door_settings.archive_port,
@@ -55,7 +55,11 @@ void door_startup(const char* command_line, int show_window_command) {
     kit.option_hook = option_hook;
     kit.disabling_switches |= KIT_NO_LOCAL_NAME_PROMPT;
 
-    kit_parse_command_line(command_line);
+    if (command_line.argv != nullptr) {
+        kit_parse_arguments(command_line.argc, command_line.argv);
+    } else {
+        kit_parse_command_line(command_line.text);
+    }
     kit.show_window_command = show_window_command;
     kit_init();
     kit.inactivity_seconds = INACTIVITY_SECONDS;

@@ -5,9 +5,17 @@
 // selects Spanish and returns 1; any other word returns 0.
 int option_hook(const char* word);
 
+// The command line as the entry point got it: Windows hands over one text
+// (after the program's name), POSIX an argument vector whose words stay
+// whole, so a -D path may hold spaces. argv null: use text.
+struct DoorCommandLine {
+    const char* text;
+    int argc;
+    char** argv;
+};
+
 // Kit settings, command line, session, sockets, first screen.
-// command_line is the text after the program's name.
-void door_startup(const char* command_line, int show_window_command);
+void door_startup(const DoorCommandLine& command_line, int show_window_command);
 // Clears the caller's screen, releases sockets, exits with errorlevel 0.
 void door_shutdown();
 

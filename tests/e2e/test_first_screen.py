@@ -22,3 +22,23 @@ def test_connecting_message_then_unreachable_notice_then_cleared_screen():
     assert b"Sorry, 127.0.0.1 can't be reached right now." in out
     assert out.endswith(b"\x1b[0;37;40m\x1b[2J\x1b[1;1H")
     assert code == 0
+
+
+def test_drop_file_directory_with_a_space_in_its_name(tmp_path):
+    # BBSes pass node directories as one argument; the words stay whole.
+    node = tmp_path / "node 1"
+    node.mkdir()
+    (node / "DOOR32.SYS").write_bytes(b"0\r\n-1\r\n38400\r\nBBS\r\n1\r\nAnn Lee\r\nann\r\n"
+                                      b"10\r\n60\r\n1\r\n1\r\n")
+    env = dict(os.environ, QUILT_ARCHIVE_HOST="127.0.0.1", QUILT_ARCHIVE_PORT="1")
+    door = subprocess.Popen([QUILT, "-D", str(node)], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    try:
+        door.stdin.write(b"\r")
+        door.stdin.flush()
+        out = door.stdout.read()
+        code = door.wait(timeout=30)
+    finally:
+        door.kill()
+    assert b"Connecting to 127.0.0.1..." in out, door.stderr.read()
+    assert code == 0
