@@ -120,10 +120,14 @@ TEST_F(TransferTest, BrokenOrRefusedTransfersFail) {
     }
 }
 
-TEST_F(TransferTest, ThreeMegabytesAreCutAtTheCap) {
+TEST_F(TransferTest, LongDownloadIsCutAtTheCap) {
+    // Far more than loopback can buffer (send buffer plus an auto-tuned
+    // receive window of up to tens of MiB), so the server's sends must fail
+    // once the client hangs up at the cap. Chunks are made as they are sent,
+    // so the unsent rest costs nothing.
     serve(join({LOGIN,
                 {step_expect("PASV"), step_pasv(), step_expect("RETR big"), step_reply("150 here"),
-                 step_data_pattern(3000000), step_reply("426 you hung up"), step_expect("NOOP"),
+                 step_data_pattern(256L * 1024 * 1024), step_reply("426 you hung up"), step_expect("NOOP"),
                  step_reply("200 noop")}}));
     ASSERT_EQ(ftp_connect(), 1);
     FileBuffer got = ftp_transfer("RETR big");
@@ -135,11 +139,7 @@ TEST_F(TransferTest, ThreeMegabytesAreCutAtTheCap) {
     // The completion reply was consumed: the next command gets its own.
     EXPECT_EQ(ftp_command("NOOP", nullptr, 0), 200);
     finish();
-#ifndef _WIN32
-    // Under Wine the loopback buffers can take the whole remainder before the
-    // client closes, so the server's sends need not fail there.
     EXPECT_FALSE(server->data_complete);
-#endif
 }
 
 TEST_F(TransferTest, NoControlConnectionLogsInFirst) {
