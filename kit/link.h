@@ -46,9 +46,10 @@ int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes, long 
 // started first).
 bool link_fd_is_socket(int fd);
 
-// Tells the sysop: help (is_error false) on stdout, an error on stderr as
+// Tells the sysop on stderr: help (is_error false) as it stands, an error as
 // "<caption>: <text>"; on Windows also in a message box with the caption,
-// since the program has no console of its own.
+// since the program has no console of its own. Nothing goes to stdout, which
+// is the caller's screen on a stdio link.
 void link_tell_sysop(const char* caption, const char* text, bool is_error);
 // The standard-stream half of link_tell_sysop, the same on every system.
 void link_tell_sysop_streams(const char* caption, const char* text, bool is_error);

@@ -114,11 +114,11 @@ int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes, long 
 }
 
 void link_tell_sysop_streams(const char* caption, const char* text, bool is_error) {
+    // Never stdout: on a stdio link that is the caller's screen.
     if (is_error) {
         std::fprintf(stderr, "%s: %s\n", caption, text);
-        std::fflush(stderr);
     } else {
-        std::fputs(text, stdout);
-        std::fflush(stdout);
+        std::fputs(text, stderr);
     }
+    std::fflush(stderr);
 }

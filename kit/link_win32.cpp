@@ -178,11 +178,15 @@ bool console_make_raw(HANDLE in, HANDLE out, char* error, size_t error_size) {
 
 // The console of the parent (started from a command prompt) or a new one.
 bool console_open(char* error, size_t error_size) {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) {
-        char why[300];
-        describe_error(GetLastError(), why, sizeof why);
-        std::snprintf(error, error_size, "no console for local mode: %s", why);
-        return false;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!AllocConsole()) {
+            char why[300];
+            describe_error(GetLastError(), why, sizeof why);
+            std::snprintf(error, error_size, "no console for local mode: %s", why);
+            return false;
+        }
+        // A window of our own: the sysop sees which door it is.
+        SetConsoleTitleA(options_program_name());
     }
     HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);

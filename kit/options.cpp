@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* KIT_OWN_NAME = "Door kit"; // program name when the door gives none
 constexpr int HELP_SIZE = 4096;                  // bytes of the help text
+constexpr int HELP_CAPTION_SIZE = 80;            // name (40) + " Command Line Options"
 
 enum OptionId {
     OPT_CONFIG,
@@ -409,7 +410,9 @@ void parse_finish(KitParseResult result, const KitOptions& options, const char* 
     if (result == KIT_PARSE_HELP) {
         static char help[HELP_SIZE];
         options_help_text(options_program_name(), help, sizeof help);
-        link_tell_sysop(options_program_name(), help, false);
+        char caption[HELP_CAPTION_SIZE];
+        std::snprintf(caption, sizeof caption, "%s Command Line Options", options_program_name());
+        link_tell_sysop(caption, help, false);
         std::exit(KIT_EXIT_USAGE);
     }
     if (result == KIT_PARSE_BAD) {

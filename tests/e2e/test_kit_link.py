@@ -100,11 +100,13 @@ def test_bad_socket_handle_is_refused():
     assert b"handle 250" in run.stderr
 
 
-def test_help_is_titled_with_the_program_name():
-    run = subprocess.run([QUILT, "-?"], capture_output=True, timeout=WAIT_S)
+@pytest.mark.parametrize("words", [["-?"], ["-STDIO", "/h"], ["-ES", "-HELP"]])
+def test_help_is_titled_with_the_program_name_and_never_reaches_the_caller(words):
+    run = subprocess.run([QUILT] + words, capture_output=True, timeout=WAIT_S)
     assert run.returncode == 1
-    assert run.stdout.startswith(b"QUILT 1.0 Command Line Options\n")
-    assert b"-SOCKET" in run.stdout and b"-CP437UTF8" in run.stdout
+    assert run.stdout == b""  # stdout is the caller's screen on a stdio link
+    assert run.stderr.startswith(b"QUILT 1.0 Command Line Options\n")
+    assert b"-SOCKET" in run.stderr and b"-CP437UTF8" in run.stderr
 
 
 def test_option_without_its_value_is_named():
