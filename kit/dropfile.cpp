@@ -18,7 +18,6 @@
 
 namespace {
 
-
 using Lines = std::vector<std::string>;
 
 // Lines split at LF, each without its CR and trailing blanks.
@@ -84,17 +83,6 @@ int64_t sane_seconds(const Lines& lines, size_t n, int64_t unit) {
 
 void copy_field(char* field, const char* text) {
     std::snprintf(field, KIT_FIELD_SIZE, "%s", text);
-}
-
-// "COM1", "COM1:", "com2" -> 1, 2; false when the text is no COM port.
-bool read_com(const char* text, long* number) {
-    if (std::toupper(static_cast<unsigned char>(text[0])) != 'C' ||
-        std::toupper(static_cast<unsigned char>(text[1])) != 'O' ||
-        std::toupper(static_cast<unsigned char>(text[2])) != 'M' ||
-        !std::isdigit(static_cast<unsigned char>(text[3]))) {
-        return false;
-    }
-    return kit_read_number(text + 3, number);
 }
 
 // COM0 is a local (or BBS-driven stdio) session; COMn is serial port n - 1.
@@ -175,7 +163,7 @@ bool drop_parse_doorsys(const char* text, size_t length, DropInfo* info, char* e
                         size_t error_size) {
     Lines lines = split_lines(text, length);
     long com = 0;
-    if (!read_com(line_at(lines, 1), &com)) {
+    if (!kit_read_com_name(line_at(lines, 1), &com)) {
         std::snprintf(error, error_size, "DOOR.SYS line 1 is no COM port (COM0: ...): \"%s\"",
                       line_at(lines, 1));
         return false;
@@ -203,7 +191,7 @@ bool drop_parse_dorinfo(const char* text, size_t length, DropInfo* info, char* e
                         size_t error_size) {
     Lines lines = split_lines(text, length);
     long com = 0;
-    if (!read_com(line_at(lines, 4), &com)) {
+    if (!kit_read_com_name(line_at(lines, 4), &com)) {
         std::snprintf(error, error_size, "DORINFO line 4 is no COM port (COM0 ...): \"%s\"",
                       line_at(lines, 4));
         return false;

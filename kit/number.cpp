@@ -25,3 +25,13 @@ bool kit_read_number(const char* text, long* value) {
     *value = static_cast<long>(negative ? -n : n);
     return true;
 }
+
+bool kit_read_com_name(const char* text, long* value) {
+    const char* com = "COM";
+    for (int i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[i])) != com[i]) {
+            return false;
+        }
+    }
+    return std::isdigit(static_cast<unsigned char>(text[3])) && kit_read_number(text + 3, value);
+}

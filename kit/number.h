@@ -9,3 +9,6 @@ constexpr long KIT_NUMBER_LIMIT = INT_MAX; // parsed numbers are clamped to +-th
 // The decimal number at the start of text (an optional sign first),
 // clamped to +-KIT_NUMBER_LIMIT, in *value. False when no digit leads.
 bool kit_read_number(const char* text, long* value);
+// A serial port named "COMn" ("COM1", "com2:", any case) in *value as n.
+// False when text does not start with COM and a digit.
+bool kit_read_com_name(const char* text, long* value);

@@ -157,12 +157,9 @@ bool read_hex(const char* word, long* value) {
 
 // A port number, or "COMn" (n from 1) for port n - 1.
 bool read_port(const char* word, long* value) {
-    if (std::toupper(static_cast<unsigned char>(word[0])) == 'C' &&
-        std::toupper(static_cast<unsigned char>(word[1])) == 'O' &&
-        std::toupper(static_cast<unsigned char>(word[2])) == 'M') {
-        long n = 0;
-        if (!std::isdigit(static_cast<unsigned char>(word[3])) || !kit_read_number(word + 3, &n) ||
-            n < 1) {
+    long n = 0;
+    if (kit_read_com_name(word, &n)) {
+        if (n < 1) {
             return false;
         }
         *value = n - 1;
