@@ -184,3 +184,13 @@ int ftp_peer_host(char* host) {
     }
     return net_peer_host(conn.control_socket, host);
 }
+
+namespace {
+FtpFailure last_failure;
+} // namespace
+
+const FtpFailure& ftp_last_failure() {
+    return last_failure;
+}
+
+void ftp_set_cancel(FtpCancelFn, void*) {}

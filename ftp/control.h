@@ -21,7 +21,32 @@ struct FtpSettings {
     const char* port;               // decimal service text, "21" in production
     const char* anonymous_password; // AnonymousPassword
     int timeout_ms;                 // send/receive time-out of every socket
+    int connect_timeout_ms = 0;     // time-out of a TCP connect; 0: timeout_ms
 };
+
+constexpr int FTP_REASON_SIZE = 256; // a failure's text with its NUL
+
+enum FtpFailureKind {
+    FTP_FAILURE_NONE = 0,      // the last operation worked
+    FTP_FAILURE_ERROR = 1,     // the archive or the network failed: text says how
+    FTP_FAILURE_CANCELLED = 2, // the cancel check asked to stop
+    FTP_FAILURE_TOO_LONG = 3,  // a command would not fit a line: nothing was sent
+};
+
+// Why the last connect, command or transfer failed: the step and the
+// operating system's or server's reason, e.g.
+// "archive 10.0.0.5:21: connect: Connection refused".
+struct FtpFailure {
+    int kind = FTP_FAILURE_NONE;
+    char text[FTP_REASON_SIZE] = {};
+};
+const FtpFailure& ftp_last_failure();
+
+// Asked at least every 100 ms while a connect, a reply or a transfer waits;
+// returning true abandons the wait (FTP_FAILURE_CANCELLED) and resets the
+// control connection, so the next request connects anew. Null: never.
+using FtpCancelFn = bool (*)(void* context);
+void ftp_set_cancel(FtpCancelFn cancel, void* context);
 void ftp_configure(const FtpSettings& settings);
 
 // Connects to host:service (IPv4, stream), trying each resolved address in

@@ -18,6 +18,7 @@ struct Listing {
     char path[LISTING_PATH_SIZE];
     ListingEntry* entries; // sorted by name without regard to case
     int count;
+    int incomplete; // 1: the listing was cut at the transfer cap
 };
 
 // The cache's contract: a Listing, its entries and their names are valid

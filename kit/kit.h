@@ -77,6 +77,33 @@ struct KitInputEvent {
 // 250 ms each, whatever the timeout.
 int kit_input_event(KitInputEvent* event, int timeout_ms, int flags);
 
+// The caller's terminal size as last reported (telnet NAWS or a cursor
+// report); 80 x 25 when it never said.
+void kit_screen_size(int* columns, int* rows);
+// True when output is converted to UTF-8 (-CP437UTF8, or a UTF-8 local console).
+bool kit_output_utf8();
+// False when the drop file or -G 0 says the caller has no ANSI graphics.
+bool kit_caller_has_ansi();
+// Seconds the caller may still stay in the door; -1 when there is no limit.
+long kit_seconds_left();
+
+// Texts the kit itself shows the caller, in the caller's language (CP437).
+enum KitText {
+    KIT_TEXT_TIME_UP = 0,             // the caller's time in the door is used up
+    KIT_TEXT_INACTIVITY = 1,          // no key for the inactivity limit
+    KIT_TEXT_INACTIVITY_WARNING = 2,  // one line, shown before the limit
+};
+constexpr int KIT_TEXT_COUNT = 3;
+// Replaces one of them; the text is kept by pointer and must outlive the session.
+void kit_set_text(KitText id, const char* text);
+
+// The sysop's log: appends "YYYY-MM-DD HH:MM:SS node N: text" lines to
+// path. A log that cannot be opened gives one line on stderr; writing never
+// blocks or ends the session.
+void kit_log_open(const char* path);
+// One log line (printf format, cut to one line); nothing without a log.
+void kit_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Ends the session and the process with the errorlevel: restores the
 // console, writes back what the BBS expects, and leaves the caller's
 // connection open for the BBS unless hang_up is set. Does not return.

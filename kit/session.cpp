@@ -242,3 +242,22 @@ bool session_link_is_telnet() {
 int64_t session_seconds_allowed() {
     return session.seconds_allowed;
 }
+
+void kit_screen_size(int* columns, int* rows) {
+    *columns = 80;
+    *rows = 25;
+}
+
+bool kit_output_utf8() {
+    return session.utf8;
+}
+
+bool kit_caller_has_ansi() {
+    return true;
+}
+
+long kit_seconds_left() {
+    return -1;
+}
+
+void kit_set_text(KitText, const char*) {}

@@ -396,8 +396,10 @@ void ansi_feed(AnsiState* s, CellGrid* grid, const uint8_t* bytes, int32_t lengt
     }
 }
 
-CellGrid ansi_interpret(const uint8_t* content, int32_t content_length, int32_t sauce_width) {
+CellGrid ansi_interpret(const uint8_t* content, int32_t content_length, int32_t sauce_width,
+                        int32_t sauce_ice) {
     CellGrid grid = grid_make(sauce_width);
+    grid.ice = sauce_ice ? 1 : 0;
     AnsiState state;
     ansi_feed(&state, &grid, content, content_length);
     grid_cut_height(&grid);

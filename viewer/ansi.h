@@ -18,6 +18,7 @@ struct CellGrid {
     int32_t rows = 0;          // rows that exist; after interpretation the art's height
     int32_t capacity = 0;      // rows allocated
     uint16_t* cells = nullptr; // capacity x width cells, owned (grid_free)
+    int32_t ice = 0;           // 1: the blink bit means a bright background (iCE colours)
 };
 
 // Where the escape parser stands between two bytes.
@@ -62,5 +63,7 @@ void grid_cut_height(CellGrid* grid);
 void ansi_feed(AnsiState* state, CellGrid* grid, const uint8_t* bytes, int32_t length);
 
 // Interprets content_length bytes into a new grid of width sauce_width
-// (clamped to 80..400) and cuts it to the art's height.
-CellGrid ansi_interpret(const uint8_t* content, int32_t content_length, int32_t sauce_width);
+// (clamped to 80..400) and cuts it to the art's height. sauce_ice is the
+// SAUCE record's iCE flag; the content's ESC[?33h / ESC[?33l override it.
+CellGrid ansi_interpret(const uint8_t* content, int32_t content_length, int32_t sauce_width,
+                        int32_t sauce_ice = 0);

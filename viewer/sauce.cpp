@@ -16,8 +16,11 @@ constexpr uint8_t END_OF_FILE = 26;               // Ctrl-Z
 
 } // namespace
 
-int32_t sauce_scan(const uint8_t* data, int32_t length, int32_t* sauce_width) {
+int32_t sauce_scan(const uint8_t* data, int32_t length, int32_t* sauce_width, int32_t* ice) {
     *sauce_width = 0;
+    if (ice) {
+        *ice = 0;
+    }
     if (data == nullptr || length <= 0) {
         return 0;
     }
@@ -47,4 +50,8 @@ int32_t sauce_scan(const uint8_t* data, int32_t length, int32_t* sauce_width) {
     }
     const void* eof = std::memchr(data, END_OF_FILE, static_cast<size_t>(end));
     return eof == nullptr ? end : static_cast<int32_t>(static_cast<const uint8_t*>(eof) - data);
+}
+
+SauceCredits sauce_credits(const uint8_t*, int32_t) {
+    return SauceCredits{};
 }

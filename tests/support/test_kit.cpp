@@ -77,3 +77,21 @@ void kit_exit(int errorlevel, int) {
     ++kit_state.exits;
     throw TestKitExit{errorlevel};
 }
+
+// Stand-ins for the kit's queries: a plain 80 x 25 ANSI terminal, no limit, no log.
+void kit_screen_size(int* columns, int* rows) {
+    *columns = 80;
+    *rows = 25;
+}
+bool kit_output_utf8() {
+    return false;
+}
+bool kit_caller_has_ansi() {
+    return true;
+}
+long kit_seconds_left() {
+    return -1;
+}
+void kit_set_text(KitText, const char*) {}
+void kit_log_open(const char*) {}
+void kit_log(const char*, ...) {}
