@@ -21,6 +21,7 @@
 
 #include "kit/dropfile.h"
 #include "kit/link.h"
+#include "kit/link_plan.h"
 
 namespace {
 
@@ -214,7 +215,8 @@ TEST(KitDropFile, TimeAllowedIsTheSmallestLimit) {
         {600, 60, 20, 600},
         {DROP_NO_LIMIT, 60, 20, 1200},
         {DROP_NO_LIMIT, -3, KIT_UNSET, -1},
-        {DROP_NO_LIMIT, 2147483647L, KIT_UNSET, 2147483647LL * 60},
+        {DROP_NO_LIMIT, 5256000, KIT_UNSET, 5256000LL * 60}, // ten years: still a limit
+        {DROP_NO_LIMIT, 2147483647L, KIT_UNSET, -1},          // beyond: none
     };
     for (const auto& c : cases) {
         EXPECT_EQ(link_seconds_allowed(c.drop, c.time_left, c.max_time), c.allowed)

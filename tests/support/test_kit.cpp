@@ -47,6 +47,12 @@ KitSettings& kit_settings() {
 
 void kit_parse_command_line(const char*) {}
 void kit_parse_arguments(int, char**) {}
+const char* kit_config_path() {
+    return nullptr;
+}
+const char* kit_log_path() {
+    return nullptr;
+}
 void kit_init() {}
 
 void kit_display(const char* bytes, int count, int) {
