@@ -24,6 +24,20 @@ constexpr const char* CLEAR_AND_HOME = "\x1b[2J\x1b[1;1H";
 
 DoorSettings door_settings;
 
+// The door's own option, for the kit's help.
+constexpr KitDoorOption DOOR_OPTIONS[] = {
+    {"-ES, /ES", "All texts in Spanish"},
+    {nullptr, nullptr},
+};
+
+// The texts the kit shows the caller itself, in the caller's language: set
+// once the command line has chosen it, before the session's timers start.
+void hand_over_kit_texts() {
+    kit_set_text(KIT_TEXT_TIME_UP, message_text(MSG_KIT_TIME_UP));
+    kit_set_text(KIT_TEXT_INACTIVITY, message_text(MSG_KIT_INACTIVITY));
+    kit_set_text(KIT_TEXT_INACTIVITY_WARNING, message_text(MSG_KIT_IDLE_WARNING));
+}
+
 const char* read_environment(const char* name) {
     return std::getenv(name);
 }
@@ -53,6 +67,7 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
     std::snprintf(kit.version, sizeof kit.version, "%s", PROGRAM_VERSION);
     std::snprintf(kit.copyright, sizeof kit.copyright, "%s", COPYRIGHT_LINE);
     kit.option_hook = option_hook;
+    kit.door_options = DOOR_OPTIONS;
     kit.disabling_switches |= KIT_NO_LOCAL_NAME_PROMPT;
 
     if (command_line.argv != nullptr) {
@@ -61,6 +76,7 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
         kit_parse_command_line(command_line.text);
     }
     kit.show_window_command = show_window_command;
+    hand_over_kit_texts();
     kit_init();
     kit.inactivity_seconds = INACTIVITY_SECONDS;
     kit.inactivity_warning_seconds = 0;

@@ -344,12 +344,11 @@ bool drop_load(const char* file, DropInfo* info, char* error, size_t error_size)
         return false;
     }
     char why_not[KIT_MESSAGE_SIZE] = "";
-    bool ok =
-        kind == DROP_DOOR32    ? drop_parse_door32(text.data(), length, info, why_not, sizeof why_not)
-        : kind == DROP_DOORSYS ? drop_parse_doorsys(text.data(), length, info, why_not,
-                                                    sizeof why_not)
-                               : drop_parse_dorinfo(text.data(), length, info, why_not,
-                                                    sizeof why_not);
+    bool ok = kind == DROP_DOOR32
+                  ? drop_parse_door32(text.data(), length, info, why_not, sizeof why_not)
+              : kind == DROP_DOORSYS
+                  ? drop_parse_doorsys(text.data(), length, info, why_not, sizeof why_not)
+                  : drop_parse_dorinfo(text.data(), length, info, why_not, sizeof why_not);
     if (!ok) {
         std::snprintf(error, error_size, "drop file %s: %s", file, why_not);
     }

@@ -8,9 +8,10 @@
 
 #include <cstdint>
 
-constexpr int KIT_NAME_SIZE = 40;        // bytes of the program name field
-constexpr int KIT_TEXT_SIZE = 80;        // bytes of the version and copyright fields
-constexpr uint16_t KIT_NO_LOCAL_NAME_PROMPT = 0x100; // disabling switch: no name prompt in local mode
+constexpr int KIT_NAME_SIZE = 40; // bytes of the program name field
+constexpr int KIT_TEXT_SIZE = 80; // bytes of the version and copyright fields
+constexpr uint16_t KIT_NO_LOCAL_NAME_PROMPT =
+    0x100; // disabling switch: no name prompt in local mode
 
 // Exit codes of the process. 0 is the door's own (the caller left the door).
 constexpr int KIT_EXIT_USAGE = 1;        // command-line help shown, or an option lacks its value
@@ -32,16 +33,16 @@ struct KitDoorOption {
 
 // Settings the door writes before kit_parse_command_line / kit_init.
 struct KitSettings {
-    char program_name[KIT_NAME_SIZE] = "";  // caption, help title; empty: the kit's own name
-    char version[KIT_TEXT_SIZE] = "";       // shown in the kit's about text
-    char copyright[KIT_TEXT_SIZE] = "";     // copyright line
-    KitOptionHook option_hook = nullptr;    // null: unknown options are ignored
+    char program_name[KIT_NAME_SIZE] = "";       // caption, help title; empty: the kit's own name
+    char version[KIT_TEXT_SIZE] = "";            // shown in the kit's about text
+    char copyright[KIT_TEXT_SIZE] = "";          // copyright line
+    KitOptionHook option_hook = nullptr;         // null: unknown options are ignored
     const KitDoorOption* door_options = nullptr; // the hook's options for the help, ended by
                                                  // a row with null words; null: none
-    uint16_t inactivity_seconds = 0;         // 0: no inactivity limit
-    uint16_t inactivity_warning_seconds = 0; // 0: no warning before the limit
-    uint16_t disabling_switches = 0;         // KIT_NO_LOCAL_NAME_PROMPT and friends
-    int show_window_command = 0;             // Windows nCmdShow; 2, 6, 7 mean minimised
+    uint16_t inactivity_seconds = 0;             // 0: no inactivity limit
+    uint16_t inactivity_warning_seconds = 0;     // 0: no warning before the limit
+    uint16_t disabling_switches = 0;             // KIT_NO_LOCAL_NAME_PROMPT and friends
+    int show_window_command = 0;                 // Windows nCmdShow; 2, 6, 7 mean minimised
 };
 
 // The kit's single settings record. Starts with the kit's defaults.
@@ -79,14 +80,14 @@ void kit_init();
 void kit_display(const char* bytes, int count, int local_echo);
 
 // One translated input event.
-constexpr int KIT_EVENT_CHARACTER = 0;   // key_byte is the character
-constexpr int KIT_EVENT_EXTENDED = 1;    // key_byte is a PC scan code
-constexpr int KIT_WAIT_FOREVER = -1;     // timeout for an infinite wait
+constexpr int KIT_EVENT_CHARACTER = 0; // key_byte is the character
+constexpr int KIT_EVENT_EXTENDED = 1;  // key_byte is a PC scan code
+constexpr int KIT_WAIT_FOREVER = -1;   // timeout for an infinite wait
 
 struct KitInputEvent {
-    int kind;          // KIT_EVENT_CHARACTER or KIT_EVENT_EXTENDED
-    int from_remote;   // 1 from the caller, 0 from the sysop's keyboard
-    uint8_t key_byte;  // character byte or scan code
+    int kind;         // KIT_EVENT_CHARACTER or KIT_EVENT_EXTENDED
+    int from_remote;  // 1 from the caller, 0 from the sysop's keyboard
+    uint8_t key_byte; // character byte or scan code
 };
 
 // Waits up to timeout_ms (KIT_WAIT_FOREVER: no limit) for one event; returns
@@ -107,9 +108,9 @@ long kit_seconds_left();
 
 // Texts the kit itself shows the caller, in the caller's language (CP437).
 enum KitText {
-    KIT_TEXT_TIME_UP = 0,             // the caller's time in the door is used up
-    KIT_TEXT_INACTIVITY = 1,          // no key for the inactivity limit
-    KIT_TEXT_INACTIVITY_WARNING = 2,  // one line, shown before the limit
+    KIT_TEXT_TIME_UP = 0,            // the caller's time in the door is used up
+    KIT_TEXT_INACTIVITY = 1,         // no key for the inactivity limit
+    KIT_TEXT_INACTIVITY_WARNING = 2, // one line, shown before the limit
 };
 constexpr int KIT_TEXT_COUNT = 3;
 // Replaces one of them; the text is kept by pointer and must outlive the session.

@@ -24,9 +24,9 @@ struct LinkPlan {
     long port = KIT_UNSET; // LINK_SERIAL without a handle: 0 is /dev/ttyS0 (COM1)
     long bps = KIT_UNSET;  // LINK_SERIAL: KIT_UNSET leaves the port's speed
     // A console the kit opens itself (Windows): its code page and window.
-    bool console_utf8 = false;           // UTF-8 code page, else CP437
-    const char* console_title = "";      // title of a console window of our own
-    int show_window_command = 0;         // 2, 6, 7: show it minimised, not activated
+    bool console_utf8 = false;      // UTF-8 code page, else CP437
+    const char* console_title = ""; // title of a console window of our own
+    int show_window_command = 0;    // 2, 6, 7: show it minimised, not activated
 };
 
 // True when the command line itself names the link (-L, -SOCKET, -STDIO):

@@ -4,8 +4,8 @@
 // Windows error text and the console control handler.
 #ifdef _WIN32
 
-#include "kit/link.h"
 #include "kit/link_win32.h"
+#include "kit/link.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include "kit/console_keys.h"
 #include "kit/link_plan.h"
 
-constexpr int WIN32_KEY_EVENTS = 16;  // console input records read at a time
+constexpr int WIN32_KEY_EVENTS = 16;       // console input records read at a time
 constexpr DWORD WIN32_WRITE_PIECE = 65536; // bytes handed to one WriteFile or send
 
 enum LinkMode {
@@ -27,9 +27,9 @@ enum LinkMode {
 
 struct Win32Link {
     LinkMode mode = MODE_STREAM;
-    HANDLE in = INVALID_HANDLE_VALUE;  // bytes from the caller
-    HANDLE out = INVALID_HANDLE_VALUE; // bytes to the caller
-    SOCKET socket = INVALID_SOCKET;    // MODE_SOCKET
+    HANDLE in = INVALID_HANDLE_VALUE;                          // bytes from the caller
+    HANDLE out = INVALID_HANDLE_VALUE;                         // bytes to the caller
+    SOCKET socket = INVALID_SOCKET;                            // MODE_SOCKET
     uint8_t pending[WIN32_KEY_EVENTS * CONSOLE_KEY_BYTES_MAX]; // key bytes not yet read
     int pending_count = 0;
     int pending_next = 0;

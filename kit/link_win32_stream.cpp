@@ -75,8 +75,7 @@ int stream_read(HANDLE h, uint8_t* buffer, int size) {
 }
 
 bool stream_write(HANDLE h, const uint8_t* bytes, size_t count, int timeout_ms) {
-    return timeout_ms >= 0 ? write_timed(h, bytes, count, timeout_ms)
-                           : write_all(h, bytes, count);
+    return timeout_ms >= 0 ? write_timed(h, bytes, count, timeout_ms) : write_all(h, bytes, count);
 }
 
 #endif // _WIN32

@@ -40,7 +40,7 @@ using WordsField = char (KitOptions::*)[KIT_FIELD_SIZE];
 // One option: its words, its value, the field that value goes to (exactly
 // one of the four, matching the kind; none for help) and its help line.
 struct OptionRow {
-    const char* names;   // space-separated, upper case, first one shown first
+    const char* names; // space-separated, upper case, first one shown first
     ValueKind kind;
     const char* value;   // the value's name in the help, "" for none
     const char* meaning; // one line of help
@@ -56,8 +56,8 @@ struct OptionRow {
 // field of the type its value needs.
 constexpr OptionRow switch_row(const char* names, FlagField flag, const char* meaning,
                                bool does_nothing = false) {
-    return {names, VALUE_SWITCH, "", meaning, does_nothing, flag, nullptr, nullptr, nullptr,
-            nullptr};
+    return {names, VALUE_SWITCH, "",      meaning, does_nothing,
+            flag,  nullptr,      nullptr, nullptr, nullptr};
 }
 constexpr OptionRow number_row(const char* names, ValueKind kind, NumberField number,
                                const char* value, const char* meaning, bool does_nothing = false,
@@ -70,8 +70,8 @@ constexpr OptionRow path_row(const char* names, PathField path, const char* valu
 }
 constexpr OptionRow words_row(const char* names, WordsField words, const char* meaning,
                               bool does_nothing = false) {
-    return {names,   VALUE_WORDS, "<words>", meaning, does_nothing, nullptr, nullptr, nullptr,
-            words, nullptr};
+    return {names,   VALUE_WORDS, "<words>", meaning, does_nothing,
+            nullptr, nullptr,     nullptr,   words,   nullptr};
 }
 constexpr OptionRow help_row(const char* names, const char* meaning) {
     return {names, VALUE_HELP, "", meaning, false, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -87,7 +87,8 @@ constexpr OptionRow OPTIONS[] = {
     switch_row("STDIO", &KitOptions::stdio, "The caller is on stdin/stdout (pipe or pty)"),
     number_row("SOCKET", VALUE_NUMBER, &KitOptions::socket, "<number>",
                "Already open TCP/IP (telnet) socket", false, &KitOptions::socket_given),
-    path_row("D DROPFILE", &KitOptions::drop_path, "<path>", "Drop-file directory and/or file name"),
+    path_row("D DROPFILE", &KitOptions::drop_path, "<path>",
+             "Drop-file directory and/or file name"),
     number_row("N NODE", VALUE_NUMBER, &KitOptions::node, "<number>", "Node number"),
     number_row("P PORT", VALUE_PORT, &KitOptions::port, "<n|COMn>", "Serial port (COM1 is 0)"),
     number_row("B BPS BAUD", VALUE_NUMBER, &KitOptions::bps, "<number>", "Serial port bps rate"),

@@ -16,30 +16,30 @@ constexpr int KIT_UNSET = -1;         // a number option that was not given
 // What the command line asked for. Numbers are KIT_UNSET and texts empty
 // when not given.
 struct KitOptions {
-    char config_file[KIT_PATH_SIZE] = "";    // -C: the sysop's configuration file
-    char log_file[KIT_PATH_SIZE] = "";       // -LOG: the sysop's log file
-    bool local = false;                      // -L: the local console is the caller
-    char drop_path[KIT_PATH_SIZE] = "";      // -D: drop file or its directory
-    long node = KIT_UNSET;                   // -N
-    long bps = KIT_UNSET;                    // -B
-    long port = KIT_UNSET;                   // -P: 0 is COM1
-    long handle = KIT_UNSET;                 // -HANDLE: an open serial port's fd
-    bool socket_given = false;               // -SOCKET was given (its value may be bad)
-    long socket = KIT_UNSET;                 // -SOCKET: an open socket's fd
-    long address = KIT_UNSET;                // -ADDRESS (hexadecimal): accepted, unused
-    long irq = KIT_UNSET;                    // -IRQ: accepted, unused
-    bool no_fossil = false;                  // -NOFOSSIL: accepted, unused
-    bool no_fifo = false;                    // -NOFIFO: accepted, unused
-    bool silent = false;                     // -SILENT: accepted, unused (no local window)
-    long max_time_minutes = KIT_UNSET;       // -MAXTIME
-    long time_left_minutes = KIT_UNSET;      // -TIMELEFT
-    long security = KIT_UNSET;               // -SECURITY: accepted, unused
-    char user_name[KIT_FIELD_SIZE] = "";     // -USERNAME words
-    char location[KIT_FIELD_SIZE] = "";      // -LOCATION words: accepted, unused
-    char bbs_name[KIT_FIELD_SIZE] = "";      // -BBSNAME words: accepted, unused
-    long graphics = KIT_UNSET;               // -G: 1 ANSI, 0 off
-    bool cp437_utf8 = false;                 // -CP437UTF8
-    bool stdio = false;                      // -STDIO: the caller is on stdin/stdout
+    char config_file[KIT_PATH_SIZE] = "";      // -C: the sysop's configuration file
+    char log_file[KIT_PATH_SIZE] = "";         // -LOG: the sysop's log file
+    bool local = false;                        // -L: the local console is the caller
+    char drop_path[KIT_PATH_SIZE] = "";        // -D: drop file or its directory
+    long node = KIT_UNSET;                     // -N
+    long bps = KIT_UNSET;                      // -B
+    long port = KIT_UNSET;                     // -P: 0 is COM1
+    long handle = KIT_UNSET;                   // -HANDLE: an open serial port's fd
+    bool socket_given = false;                 // -SOCKET was given (its value may be bad)
+    long socket = KIT_UNSET;                   // -SOCKET: an open socket's fd
+    long address = KIT_UNSET;                  // -ADDRESS (hexadecimal): accepted, unused
+    long irq = KIT_UNSET;                      // -IRQ: accepted, unused
+    bool no_fossil = false;                    // -NOFOSSIL: accepted, unused
+    bool no_fifo = false;                      // -NOFIFO: accepted, unused
+    bool silent = false;                       // -SILENT: accepted, unused (no local window)
+    long max_time_minutes = KIT_UNSET;         // -MAXTIME
+    long time_left_minutes = KIT_UNSET;        // -TIMELEFT
+    long security = KIT_UNSET;                 // -SECURITY: accepted, unused
+    char user_name[KIT_FIELD_SIZE] = "";       // -USERNAME words
+    char location[KIT_FIELD_SIZE] = "";        // -LOCATION words: accepted, unused
+    char bbs_name[KIT_FIELD_SIZE] = "";        // -BBSNAME words: accepted, unused
+    long graphics = KIT_UNSET;                 // -G: 1 ANSI, 0 off
+    bool cp437_utf8 = false;                   // -CP437UTF8
+    bool stdio = false;                        // -STDIO: the caller is on stdin/stdout
     char unknown_words[KIT_MESSAGE_SIZE] = ""; // option words nobody took, space-separated
 };
 

@@ -25,7 +25,6 @@
 #include "kit/link_plan.h"
 #include "kit/options.h"
 #include "kit/tell.h"
-#include "kit/texts.h"
 
 // Sanitizer builds: the process ends with _exit, which skips LeakSanitizer's
 // check at exit, so the end of a session runs the check itself.
@@ -64,14 +63,12 @@ constexpr const char* DEFAULT_USER = "Caller"; // user name when nobody gives on
 // carrier were lost; QUILT_SEND_TIMEOUT_MS shortens it for tests.
 constexpr int SEND_TIMEOUT_MS = 60000;
 constexpr const char* SEND_TIMEOUT_VARIABLE = "QUILT_SEND_TIMEOUT_MS";
-constexpr const char* END_TEXT_BEFORE = "\r\n\r\n"; // the kit's last words stand apart
-constexpr const char* END_TEXT_AFTER = "\r\n";
 
 struct Session {
-    bool started = false;         // kit_init has run
-    bool utf8 = false;            // output converted from CP437 to UTF-8
-    bool telnet = false;          // 0xFF doubled on output
-    bool has_ansi = true;         // the caller's terminal shows ANSI graphics
+    bool started = false; // kit_init has run
+    bool utf8 = false;    // output converted from CP437 to UTF-8
+    bool telnet = false;  // 0xFF doubled on output
+    bool has_ansi = true; // the caller's terminal shows ANSI graphics
     int send_timeout_ms = SEND_TIMEOUT_MS;
     int64_t seconds_allowed = -1; // < 0: no limit
     int64_t started_ms = 0;       // kit_init, on the monotonic clock
@@ -197,8 +194,8 @@ void kit_init() {
     session.seconds_allowed =
         link_seconds_allowed(from ? from->seconds_left : DROP_NO_LIMIT, options.time_left_minutes,
                              options.max_time_minutes);
-    long graphics = options.graphics != KIT_UNSET ? options.graphics
-                                                  : (from ? from->graphics : KIT_UNSET);
+    long graphics =
+        options.graphics != KIT_UNSET ? options.graphics : (from ? from->graphics : KIT_UNSET);
     session.has_ansi = graphics != 0;
     session.send_timeout_ms = send_timeout_from_environment();
     if (options.unknown_words[0]) {
@@ -254,8 +251,7 @@ void session_end(int exit_code, const char* message) {
     if (message && session.started && !link_broken) {
         std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
         if (hold.try_lock_for(std::chrono::milliseconds(END_MESSAGE_TIMEOUT_MS))) {
-            std::string text = std::string(END_TEXT_BEFORE) + message + END_TEXT_AFTER;
-            write_encoded(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+            write_encoded(reinterpret_cast<const uint8_t*>(message), std::strlen(message),
                           END_MESSAGE_TIMEOUT_MS);
         }
     }

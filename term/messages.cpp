@@ -53,6 +53,12 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d"},
     {MSG_TOO_BIG, "This file is too big to show here.",
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
+    {MSG_KIT_TIME_UP, "Your time in this door is used up: returning you to the BBS.",
+     "Se agot\xA2 tu tiempo en esta puerta: vuelves a la BBS."},
+    {MSG_KIT_INACTIVITY, "No key pressed for a while: returning you to the BBS.",
+     "No pulsaste ninguna tecla en un rato: vuelves a la BBS."},
+    {MSG_KIT_IDLE_WARNING, "No key pressed for a while: press a key to stay in the door.",
+     "No pulsaste ninguna tecla en un rato: pulsa una tecla para seguir en la puerta."},
 };
 
 static_assert(sizeof MESSAGE_CATALOGUE / sizeof MESSAGE_CATALOGUE[0] == MESSAGE_COUNT,

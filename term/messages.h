@@ -24,8 +24,11 @@ enum MessageId {
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
+    MSG_KIT_TIME_UP = 19,      // the kit's: the caller's time in the door is used up
+    MSG_KIT_INACTIVITY = 20,   // the kit's: no key for the inactivity limit
+    MSG_KIT_IDLE_WARNING = 21, // the kit's: one line shown before that limit
 };
-constexpr int MESSAGE_COUNT = 19;
+constexpr int MESSAGE_COUNT = 22;
 
 extern Language current_language;
 

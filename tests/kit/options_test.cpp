@@ -176,8 +176,8 @@ TEST(KitOptions, HelpTellsWhatDoesSomethingAndWhatDoesNot) {
         return std::string();
     };
     for (const char* option : {"-ES", "-LOG", "-CFG", "-LOCAL", "-DROPFILE", "-SOCKET", "-NODE",
-                               "-PORT", "-BAUD", "-HANDLE", "-USERNAME", "-GRAPHICS",
-                               "-CP437UTF8", "-STDIO", "-HELP", "-TIMELEFT", "-MAXTIME"}) {
+                               "-PORT", "-BAUD", "-HANDLE", "-USERNAME", "-GRAPHICS", "-CP437UTF8",
+                               "-STDIO", "-HELP", "-TIMELEFT", "-MAXTIME"}) {
         std::string line = line_with(option);
         EXPECT_FALSE(line.empty()) << option;
         EXPECT_EQ(line.find("compatibility"), std::string::npos) << option;
