@@ -8,15 +8,10 @@ namespace {
 
 constexpr int64_t S = 1000; // ms in a second
 
+// Aggregate order: last key, time up, inactivity s, warning s, warning shown.
 TimerLimits limits(int64_t last_key_ms, int64_t time_up_ms, int inactivity, int warning,
                    bool shown = false) {
-    TimerLimits l;
-    l.last_key_ms = last_key_ms;
-    l.time_up_ms = time_up_ms;
-    l.inactivity_seconds = inactivity;
-    l.warning_seconds = warning;
-    l.warning_shown = shown;
-    return l;
+    return TimerLimits{last_key_ms, time_up_ms, inactivity, warning, shown};
 }
 
 TEST(Timer, DecisionTable) {
