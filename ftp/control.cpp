@@ -64,8 +64,8 @@ Read read_line(ControlConnection& c, char* line, ReplyBudget& budget, char* os_e
         if (budget.bytes + c.held > REPLY_BYTE_LIMIT) {
             return Read::too_long;
         }
-        int64_t deadline = budget.deadline_ms != 0 ? budget.deadline_ms
-                                                   : ftp_now_ms() + settings.timeout_ms;
+        int64_t deadline =
+            budget.deadline_ms != 0 ? budget.deadline_ms : ftp_now_ms() + settings.timeout_ms;
         long got = ftp_receive(c.control_socket, c.inbuf + c.held,
                                static_cast<size_t>(FTP_INBUF_SIZE - 1 - c.held), deadline);
         if (got == 0) {
@@ -152,8 +152,8 @@ void fail_read(Read result, const char* step, const char* os_error) {
         ftp_fail(FTP_FAILURE_CANCELLED, "%s: cancelled", step);
         break;
     case Read::too_long:
-        ftp_fail(FTP_FAILURE_ERROR, "%s: reply over %ld bytes or %d lines", step,
-                 REPLY_BYTE_LIMIT, REPLY_LINE_LIMIT);
+        ftp_fail(FTP_FAILURE_ERROR, "%s: reply over %ld bytes or %d lines", step, REPLY_BYTE_LIMIT,
+                 REPLY_LINE_LIMIT);
         break;
     case Read::line:
         return;
@@ -196,8 +196,8 @@ int read_reply(char* dest, int size, const char* step) {
 // other command only its first word (a PASS never shows its password).
 void step_name(const char* text, char (&step)[STEP_SIZE]) {
     bool with_path = std::strncmp(text, "LIST ", 5) == 0 || std::strncmp(text, "RETR ", 5) == 0;
-    int n = with_path ? static_cast<int>(std::strlen(text))
-                      : static_cast<int>(std::strcspn(text, " "));
+    int n =
+        with_path ? static_cast<int>(std::strlen(text)) : static_cast<int>(std::strcspn(text, " "));
     std::snprintf(step, sizeof step, "%.*s", n, text);
 }
 
@@ -251,7 +251,8 @@ void ftp_configure(const FtpSettings& s) {
     std::snprintf(settings.password, sizeof settings.password, "%s",
                   s.anonymous_password ? s.anonymous_password : "");
     settings.timeout_ms = s.timeout_ms > 0 ? s.timeout_ms : DEFAULT_TIMEOUT_MS;
-    settings.connect_timeout_ms = s.connect_timeout_ms > 0 ? s.connect_timeout_ms : settings.timeout_ms;
+    settings.connect_timeout_ms =
+        s.connect_timeout_ms > 0 ? s.connect_timeout_ms : settings.timeout_ms;
     ftp_failure_archive(settings.host, settings.port);
 }
 

@@ -1,4 +1,4 @@
-// The catalogue's 38 texts (message m in language l is entry m * 2 + l), as
+// The catalogue's 40 texts (message m in language l is entry m * 2 + l), as
 // CP437 bytes: the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute
 // 0xA1 and o-acute 0xA2. The four texts naming the host are built once.
 #include "term/messages.h"
@@ -56,6 +56,8 @@ const char* MESSAGE_CATALOGUE[MESSAGE_COUNT * 2] = {
     "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d",
     "This file is too big to show here.",
     "Este archivo es demasiado grande para mostrarlo aqu\xA1.",
+    "  |08(list incomplete: the archive sent too much)",
+    "  |08(lista incompleta: el archivo envi\xA2 demasiado)",
 };
 
 struct HostTexts {

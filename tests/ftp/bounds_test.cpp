@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int BOUND_TIMEOUT_MS = 300; // the client's time-out in these cases
+constexpr int BOUND_TIMEOUT_MS = 300;    // the client's time-out in these cases
 constexpr int64_t CANCEL_BOUND_MS = 500; // a cancel ends the wait this fast
 // Every hostile script below would hold a client without bounds for far
 // longer than this; a bounded client is done well within it.
@@ -85,7 +85,9 @@ TEST_F(BoundsTest, GreetingMustBeWholeWithinItsBounds) {
          "greeting: reply over 65536 bytes or 1000 lines"},
         {"over 64 KiB in long lines", repeat(long_line, 70), 0,
          "greeting: reply over 65536 bytes or 1000 lines"},
-        {"a line that never ends", {step_send("220 " + std::string(100000, 'y'))}, 0,
+        {"a line that never ends",
+         {step_send("220 " + std::string(100000, 'y'))},
+         0,
          "greeting: reply over 65536 bytes or 1000 lines"},
         {"1000 lines are still a greeting",
          join({repeat("220-more\r\n", 999), {step_send("220 ready\r\n")}, login_after_greeting()}),
@@ -177,8 +179,8 @@ TEST_F(BoundsTest, CancelEndsAnyWaitAndTheNextRequestReconnects) {
     } cases[] = {
         {"silent greeting", {}, true},
         {"slow listing",
-         join({LOGIN, script_transfer("LIST /", {step_data("x"), step(StepKind::data_wait_close)},
-                                      "")}),
+         join({LOGIN,
+               script_transfer("LIST /", {step_data("x"), step(StepKind::data_wait_close)}, "")}),
          false},
         {"silent reply to PASV", join({LOGIN, {step_expect("PASV")}}), false},
     };
@@ -222,20 +224,23 @@ TEST_F(BoundsTest, FailuresSayWhereAndWhy) {
          {step_reply("421 \x1b]0;owned\x07\x1b[2J")},
          nullptr,
          "greeting refused: 421 ?]0;owned??[2J"},
-        {"PASV refused", join({LOGIN, {step_expect("PASV"), step_reply("502 not here")}}),
-         "RETR f", "PASV refused: 502 not here"},
+        {"PASV refused", join({LOGIN, {step_expect("PASV"), step_reply("502 not here")}}), "RETR f",
+         "PASV refused: 502 not here"},
         {"file refused",
-         join({LOGIN, {step_expect("PASV"), step_pasv(), step_expect("RETR f"),
-                       step_reply("550 no such file")}}),
+         join({LOGIN,
+               {step_expect("PASV"), step_pasv(), step_expect("RETR f"),
+                step_reply("550 no such file")}}),
          "RETR f", "RETR f refused: 550 no such file"},
         {"data reset",
-         join({LOGIN, {step_expect("PASV"), step_pasv(), step_expect("RETR f"), step_reply("150 ok"),
-                       step_data("abc"), step(StepKind::data_close), step_reply("426 aborted")}}),
+         join({LOGIN,
+               {step_expect("PASV"), step_pasv(), step_expect("RETR f"), step_reply("150 ok"),
+                step_data("abc"), step(StepKind::data_close), step_reply("426 aborted")}}),
          "RETR f", "RETR f not completed: 426 aborted"},
         {"data port closed",
-         join({LOGIN, {step_expect("PASV"),
-                       step_pasv("227 ok (127,0,0,1," + std::to_string(closed_port / 256) + "," +
-                                 std::to_string(closed_port % 256) + ")")}}),
+         join({LOGIN,
+               {step_expect("PASV"),
+                step_pasv("227 ok (127,0,0,1," + std::to_string(closed_port / 256) + "," +
+                          std::to_string(closed_port % 256) + ")")}}),
          "RETR f", "data connection to port " + std::to_string(closed_port) + ": connect: "},
     };
     for (const auto& c : cases) {
@@ -305,8 +310,8 @@ TEST_F(BoundsTest, HangingConnectEndsAtItsTimeOutOrCancel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ftp_configure({"127.0.0.1", service.c_str(), TEST_PASSWORD, c.timeout_ms,
-                       c.connect_timeout_ms});
+        ftp_configure(
+            {"127.0.0.1", service.c_str(), TEST_PASSWORD, c.timeout_ms, c.connect_timeout_ms});
         int64_t started = now_ms();
         EXPECT_EQ(ftp_connect(), 0);
         int64_t took = now_ms() - started;

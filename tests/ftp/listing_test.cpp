@@ -223,7 +223,8 @@ TEST_F(ListingCacheTest, CappedListingLosesItsCutLineAndSaysSo) {
     const size_t line = 25, into_name = 18; // "- 1 o g 1 a 1 1 n000000\r\n", "...1 n0"
     size_t header = (length - into_name) % line;
     size_t lines = (length - into_name - header) / line;
-    std::string text = header >= 2 ? std::string(header - 2, 't') + "\r\n" : std::string(header, '\n');
+    std::string text =
+        header >= 2 ? std::string(header - 2, 't') + "\r\n" : std::string(header, '\n');
     text += numbered_lines(lines * line);
     text += "- 1 o g 1 a 1 1 n0";
     ASSERT_EQ(text.size(), length);

@@ -128,8 +128,8 @@ TEST_F(TransferTest, LongDownloadIsCutAtTheCap) {
     // so the unsent rest costs nothing.
     serve(join({LOGIN,
                 {step_expect("PASV"), step_pasv(), step_expect("RETR big"), step_reply("150 here"),
-                 step_data_pattern(256L * 1024 * 1024), step_reply("426 you hung up"), step_expect("NOOP"),
-                 step_reply("200 noop")}}));
+                 step_data_pattern(256L * 1024 * 1024), step_reply("426 you hung up"),
+                 step_expect("NOOP"), step_reply("200 noop")}}));
     ASSERT_EQ(ftp_connect(), 1);
     FileBuffer got = ftp_transfer("RETR big");
     ASSERT_NE(got.bytes, nullptr);
@@ -156,8 +156,8 @@ TEST_F(TransferTest, NoControlConnectionLogsInFirst) {
 // sent; one that just fits goes whole.
 TEST_F(TransferTest, CommandTooLongForTheLineIsNeverSent) {
     std::string fits = "RETR /" + std::string(393, 'a');
-    serve(join({LOGIN,
-                {step_expect("PASV"), step_pasv(), step_expect(fits), step_reply("550 no")}}));
+    serve(
+        join({LOGIN, {step_expect("PASV"), step_pasv(), step_expect(fits), step_reply("550 no")}}));
     ASSERT_EQ(ftp_connect(), 1);
     EXPECT_EQ(ftp_transfer((fits + "b").c_str()).bytes, nullptr);
     EXPECT_EQ(ftp_last_failure().kind, FTP_FAILURE_TOO_LONG);
