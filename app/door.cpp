@@ -77,9 +77,10 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
     }
     kit.show_window_command = show_window_command;
     hand_over_kit_texts();
-    kit_init();
+    // Before kit_init: the limits hold from the session's first moment.
     kit.inactivity_seconds = INACTIVITY_SECONDS;
     kit.inactivity_warning_seconds = 0;
+    kit_init();
 
     net_startup(); // a failure shows up as the unreachable-archive notice
 

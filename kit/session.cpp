@@ -1,8 +1,7 @@
 // The door session: kit_init (drop file, link, time allowed), kit_display,
-// kit_exit and the session_* operations the input side relies on. The end
+// kit_exit and the InputLink record the input side works through. The end
 // of the session is claimed once (first caller wins) so that the main
 // thread, the input threads and signal handlers never end it twice.
-#include "kit/session.h"
 
 #include <atomic>
 #include <cctype>
@@ -20,11 +19,13 @@
 #include "kit/cp437.h"
 #include "kit/dropfile.h"
 #include "kit/end_claim.h"
+#include "kit/input.h"
 #include "kit/kit.h"
 #include "kit/link.h"
 #include "kit/link_plan.h"
 #include "kit/options.h"
 #include "kit/tell.h"
+#include "kit/texts.h"
 
 // Sanitizer builds: the process ends with _exit, which skips LeakSanitizer's
 // check at exit, so the end of a session runs the check itself.
@@ -84,17 +85,14 @@ std::atomic<bool> link_broken{false}; // a write failed: send nothing more
 std::timed_mutex output_lock;         // one writer at a time on the link
 std::vector<uint8_t> encoded;         // the flush being sent; guarded by output_lock
 
+[[noreturn]] void session_end(int exit_code, const char* message);
+
 [[noreturn]] void init_failed(const char* what) {
     char text[KIT_PATH_SIZE + KIT_MESSAGE_SIZE + 64];
     std::snprintf(text, sizeof text, "cannot start the session: %s", what);
     link_restore();
     tell_sysop(options_program_name(), text, true);
     std::exit(KIT_EXIT_INIT_FAILED);
-}
-
-int64_t monotonic_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // QUILT_SEND_TIMEOUT_MS when it is a positive number, else the default.
@@ -136,6 +134,49 @@ bool write_encoded(const uint8_t* bytes, size_t count, int timeout_ms) {
     size_t n = cp437_encode(bytes, count, session.utf8, session.telnet, encoded.data(),
                             encoded.size(), &used);
     return used == count && link_write(encoded.data(), n, timeout_ms);
+}
+
+// --- the input side's view of the session ----------------------------------
+
+int read_from_caller(uint8_t* buffer, int size) {
+    return link_read(buffer, size);
+}
+
+void display_to_caller(const char* bytes, int count) {
+    kit_display(bytes, count, 0);
+}
+
+void send_raw_to_caller(const uint8_t* bytes, int count) {
+    if (count <= 0 || link_broken) {
+        return;
+    }
+    bool ok;
+    {
+        std::lock_guard<std::timed_mutex> hold(output_lock);
+        ok = link_write(bytes, static_cast<size_t>(count), session.send_timeout_ms);
+    }
+    if (!ok) {
+        link_broken = true;
+        session_end(KIT_EXIT_CARRIER_LOST, nullptr);
+    }
+}
+
+void end_from_input(int exit_code, const char* message) {
+    session_end(exit_code, message);
+}
+
+InputLink input_link() {
+    InputLink link;
+    link.read = read_from_caller;
+    link.display = display_to_caller;
+    link.send_raw = send_raw_to_caller;
+    link.end = end_from_input;
+    link.text = texts_get;
+    link.settings = &kit_settings();
+    link.telnet = session.telnet;
+    link.ansi = kit_caller_has_ansi();
+    link.seconds_allowed = session.seconds_allowed;
+    return link;
 }
 
 } // namespace
@@ -203,9 +244,9 @@ void kit_init() {
         options_unknown_warning(options, warning, sizeof warning);
         kit_log("warning: %s", warning);
     }
-    session.started_ms = monotonic_ms();
+    session.started_ms = input_now_ms();
     session.started = true;
-    input_start();
+    input_start(input_link());
 }
 
 void kit_display(const char* bytes, int count, int) {
@@ -244,6 +285,8 @@ void kit_exit(int errorlevel, int hang_up) {
     }
 }
 
+namespace {
+
 void session_end(int exit_code, const char* message) {
     if (!end_claim()) {
         link_park(); // the first caller ends the process
@@ -251,7 +294,9 @@ void session_end(int exit_code, const char* message) {
     if (message && session.started && !link_broken) {
         std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
         if (hold.try_lock_for(std::chrono::milliseconds(END_MESSAGE_TIMEOUT_MS))) {
-            write_encoded(reinterpret_cast<const uint8_t*>(message), std::strlen(message),
+            // The last words stand apart from whatever the screen held.
+            std::string text = std::string("\r\n\r\n") + message + "\r\n";
+            write_encoded(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                           END_MESSAGE_TIMEOUT_MS);
         }
     }
@@ -260,22 +305,7 @@ void session_end(int exit_code, const char* message) {
     _exit(exit_code_after_leak_check(exit_code));
 }
 
-int session_link_read(uint8_t* buffer, int size) {
-    return link_read(buffer, size);
-}
-
-bool session_link_is_telnet() {
-    return session.telnet;
-}
-
-int64_t session_seconds_allowed() {
-    return session.seconds_allowed;
-}
-
-void kit_screen_size(int* columns, int* rows) {
-    *columns = 80;
-    *rows = 25;
-}
+} // namespace
 
 bool kit_output_utf8() {
     return session.utf8;
@@ -289,6 +319,6 @@ long kit_seconds_left() {
     if (!session.started || session.seconds_allowed < 0) {
         return -1;
     }
-    int64_t left = session.seconds_allowed - (monotonic_ms() - session.started_ms) / 1000;
+    int64_t left = session.seconds_allowed - (input_now_ms() - session.started_ms) / 1000;
     return left > 0 ? static_cast<long>(left) : 0;
 }

@@ -53,6 +53,8 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d"},
     {MSG_TOO_BIG, "This file is too big to show here.",
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
+    {MSG_LIST_INCOMPLETE, "  |08(list incomplete: the archive sent too much)",
+     "  |08(lista incompleta: el archivo envi\xA2 demasiado)"},
     {MSG_KIT_TIME_UP, "Your time in this door is used up: returning you to the BBS.",
      "Se agot\xA2 tu tiempo en esta puerta: vuelves a la BBS."},
     {MSG_KIT_INACTIVITY, "No key pressed for a while: returning you to the BBS.",

@@ -24,11 +24,12 @@ enum MessageId {
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
-    MSG_KIT_TIME_UP = 19,      // the kit's: the caller's time in the door is used up
-    MSG_KIT_INACTIVITY = 20,   // the kit's: no key for the inactivity limit
-    MSG_KIT_IDLE_WARNING = 21, // the kit's: one line shown before that limit
+    MSG_LIST_INCOMPLETE = 19,
+    MSG_KIT_TIME_UP = 20,      // the kit's: the caller's time in the door is used up
+    MSG_KIT_INACTIVITY = 21,   // the kit's: no key for the inactivity limit
+    MSG_KIT_IDLE_WARNING = 22, // the kit's: one line shown before that limit
 };
-constexpr int MESSAGE_COUNT = 22;
+constexpr int MESSAGE_COUNT = 23;
 
 extern Language current_language;
 
