@@ -255,7 +255,7 @@ def test_queries_answer_from_the_command_line_and_drop_file(tmp_path, args, drop
     args = [a.replace("{dir}", str(tmp_path)) for a in args]
     code, out, err = run_stdio_probe(args + ["-PROBE-QUERIES"])
     assert code == 0, err
-    seen = dict(word.split("=") for word in out.decode().split())
+    seen = dict(word.split("=") for word in after_size_query(out).decode().split())
     assert int(seen["ansi"]) == ansi
     # Counted from the start of the session: a slow machine may see a second go by.
     assert int(seen["left"]) in ((left,) if left < 0 else (left, left - 1))
@@ -264,7 +264,7 @@ def test_queries_answer_from_the_command_line_and_drop_file(tmp_path, args, drop
 def test_unknown_option_gives_one_warning_and_the_door_runs():
     code, out, err = run_stdio_probe(["-TIMELFT", "30", "-PROBE-BYTES"])
     assert code == 0
-    assert out == PROBE_BYTES
+    assert after_size_query(out) == PROBE_BYTES
     lines = err.decode().splitlines()
     assert len(lines) == 1 and "-TIMELFT" in lines[0] and "warning" in lines[0], err
 
