@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/door_log.h"
 #include "app/file_actions.h"
 #include "app/text.h"
 #include "ftp/control.h"
@@ -83,7 +84,16 @@ long leading_number(const char* name) {
 
 const Listing* load_listing(const char* path) {
     const Listing* listing = listing_lookup(path);
-    return listing != nullptr ? listing : listing_fetch(path);
+    if (listing != nullptr) {
+        return listing;
+    }
+    listing = listing_fetch(path);
+    if (listing == nullptr) {
+        char what[PACK_PATH_SIZE + 8];
+        std::snprintf(what, sizeof what, "LIST %s", path);
+        door_report_archive_failure(what);
+    }
+    return listing;
 }
 
 void show_reading_line() {
@@ -93,7 +103,8 @@ void show_reading_line() {
     term_flush();
 }
 
-void show_lost_on_status_line() {
+void show_lost_on_status_line(const char* path) {
+    door_log_notice("connection lost: no listing of %s", path);
     term_goto(22, 3);
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_CONNECTION_LOST));
@@ -102,6 +113,7 @@ void show_lost_on_status_line() {
 }
 
 void show_unreachable() {
+    door_log_notice("the archive cannot be reached");
     term_write_str("\r\n\r\n");
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_UNREACHABLE));
@@ -129,7 +141,7 @@ void browse_pack(const char* year, const char* pack) {
     show_reading_line();
     const Listing* listing = load_listing(listing_path);
     if (listing == nullptr) {
-        show_lost_on_status_line();
+        show_lost_on_status_line(listing_path);
         return;
     }
     OwnedEntries all;
@@ -163,7 +175,7 @@ void browse_year(const char* year) {
     show_reading_line();
     const Listing* listing = load_listing(year_path);
     if (listing == nullptr) {
-        show_lost_on_status_line();
+        show_lost_on_status_line(year_path);
         return;
     }
     OwnedEntries packs;
@@ -190,6 +202,7 @@ void browse_year(const char* year) {
 
 void browse_archive() {
     if (!ftp_connect()) {
+        door_report_archive_failure("connect");
         show_unreachable();
         ftp_disconnect();
         return;
