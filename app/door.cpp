@@ -110,10 +110,11 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
 
     hand_settings_to_kit(&kit);
     kit.show_window_command = show_window_command;
-    kit_init();
+    // Before kit_init: the limits hold from the session's first moment.
     kit.inactivity_seconds = static_cast<uint16_t>(door_settings.inactivity_seconds);
     kit.inactivity_warning_seconds =
         static_cast<uint16_t>(door_settings.inactivity_warning_seconds);
+    kit_init();
     door_log_session_start();
 
     net_startup(); // a failure shows up as the unreachable-archive notice

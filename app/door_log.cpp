@@ -7,8 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/text.h"
-#include "ftp/control.h"
 #include "kit/kit.h"
 #include "term/keys.h"
 #include "term/messages.h"
@@ -60,15 +58,4 @@ void door_log_notice(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     kit_log("notice: %s", text);
-}
-
-void door_report_archive_failure(const char* what) {
-    const FtpFailure& failure = ftp_last_failure();
-    const char* reason = failure.text[0] != '\0' ? failure.text : "no reason given";
-    kit_log("archive failure (%s): %s", what, reason);
-    if (!kit_log_active()) {
-        std::fprintf(stderr, "QUILT: archive failure (%s): %s\n", text_safe_name(what).c_str(),
-                     text_safe_name(reason).c_str());
-        std::fflush(stderr);
-    }
 }

@@ -1,6 +1,5 @@
 // The door's own lines in the sysop's log: the session's start, every file
-// shown, every notice with its reason and every archive failure. Archive
-// failures also go to stderr, one line each, when no log is being written.
+// shown and every notice with its reason (archive failures: archive_wait.h).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,3 @@ void door_log_file_showing(const char* path, int32_t bytes);
 
 // "notice: TEXT" for a notice that the caller is about to see.
 void door_log_notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The archive client's last failure (ftp_last_failure), with what the door
-// asked for: "archive failure (WHAT): archive HOST:PORT: step: reason".
-void door_report_archive_failure(const char* what);

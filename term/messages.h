@@ -24,8 +24,9 @@ enum MessageId {
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
+    MSG_LIST_INCOMPLETE = 19,
 };
-constexpr int MESSAGE_COUNT = 19;
+constexpr int MESSAGE_COUNT = 20;
 
 extern Language current_language;
 

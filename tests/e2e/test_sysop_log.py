@@ -45,15 +45,16 @@ def test_log_of_a_session_that_shows_a_file_loses_the_archive_and_hangs_up(
                         "charset CP437, language English")
     shown = [t for t in texts if t.startswith("file shown: ")]
     assert len(shown) == 1
-    assert re.fullmatch(r"file shown: %s, 8786 bytes, \d+ ms to the first screen" % moon,
+    size = [f["size"] for f in archive["files"]["2024/quilt-welcome"] if f["name"] == "MOON.ANS"]
+    assert re.fullmatch(r"file shown: %s, %d bytes, \d+ ms to the first screen" % (moon, size[0]),
                         shown[0]), shown
-    failures = [t for t in texts if t.startswith("archive failure")]
-    assert failures[0].startswith("archive failure (RETR %s): " % spectrum)
-    assert any(t.startswith("archive failure (reconnect): ") for t in failures), failures
-    assert "notice: connection lost: %s not fetched" % spectrum in texts
+    # The reconnect after the failed transfer finds nobody listening.
+    failure = "archive 127.0.0.1:%d: connect: Connection refused" % ftp.port
+    assert failure in texts
+    notice = "notice: connection lost: %s not fetched" % spectrum
+    assert texts.index(shown[0]) < texts.index(failure) < texts.index(notice)
     assert texts[-1] == "session end: exit code 3 (carrier lost)"
-    assert texts.index(shown[0]) < texts.index(failures[0])
-    assert b"archive failure" not in d.stderr  # the log has them
+    assert b"archive 127.0.0.1" not in d.stderr  # the log has them
 
 
 def test_without_a_log_the_archive_failures_go_to_stderr(door):
@@ -61,9 +62,8 @@ def test_without_a_log_the_archive_failures_go_to_stderr(door):
     d.wait_for("can't be reached right now.", row=3)
     d.send(ENTER)
     assert d.wait_exit() == 0
-    failures = [line for line in d.stderr.decode("cp437").splitlines()
-                if "archive failure" in line]
-    assert len(failures) == 1 and failures[0].startswith("QUILT: archive failure (connect): ")
+    said = d.stderr.decode("cp437").splitlines()
+    assert said == ["archive 127.0.0.1:1: connect: Connection refused"]
 
 
 def test_a_log_that_cannot_be_opened_costs_one_line_and_the_door_goes_on(browse_with_env, tmp_path):
