@@ -56,7 +56,8 @@ TEST(LogLine, DateNodeAndTextOnOneLine) {
         {"the epoch", 0},
         {"a leap day", 951782400},            // 2000-02-29
         {"a year's last second", 1798761599}, // 2026-12-31 23:59:59 UTC
-        {"after 2038", 2240524800},
+        {"far ahead", static_cast<std::time_t>(sizeof(std::time_t) > 4 ? 2240524800LL // 2041
+                                                                       : 2147483647LL)},
     };
     for (const auto& d : dates) {
         SCOPED_TRACE(d.name);
