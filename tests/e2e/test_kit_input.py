@@ -146,9 +146,10 @@ def test_inactivity_warning_shown_then_taken_away_by_a_key(probe):
     assert p.proc.wait(WAIT_S) == 4
 
 
-@pytest.mark.parametrize("on_socket", [False, True], ids=["pipe", "socket"])
-def test_inactivity_limit_while_the_door_never_waits_for_a_key(probe, on_socket):
-    p = probe(["-PROBE-IDLE1", "-PROBE-BUSY"], on_socket=on_socket)
+@pytest.mark.parametrize("on_socket,extra", [(False, []), (True, []), (False, ["-PROBE-LATE"])],
+                         ids=["pipe", "socket", "limit set after kit_init"])
+def test_inactivity_limit_while_the_door_never_waits_for_a_key(probe, on_socket, extra):
+    p = probe(["-PROBE-IDLE1", "-PROBE-BUSY", *extra], on_socket=on_socket)
     p.read_until(b"ready\r\n")
     p.read_until(b"No key pressed for a while: returning you to the BBS.")
     assert p.proc.wait(WAIT_S) == 4
