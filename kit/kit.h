@@ -30,8 +30,8 @@ struct KitSettings {
     char version[KIT_TEXT_SIZE];         // shown in the kit's about text
     char copyright[KIT_TEXT_SIZE];       // copyright line
     KitOptionHook option_hook;           // null: unknown options are ignored
-    uint16_t inactivity_seconds;         // 0: no inactivity limit
-    uint16_t inactivity_warning_seconds; // 0: no warning before the limit
+    uint16_t inactivity_seconds;         // 0: no inactivity limit; set before kit_init
+    uint16_t inactivity_warning_seconds; // 0: no warning before the limit (see kit_input_event)
     uint16_t disabling_switches;         // KIT_NO_LOCAL_NAME_PROMPT and friends
     int show_window_command;             // Windows nCmdShow; 2, 6, 7 mean minimised
     int output_utf8 = -1;  // without -CP437UTF8: 1 UTF-8, 0 CP437, -1 the kit's choice
@@ -83,11 +83,19 @@ struct KitInputEvent {
 // Waits up to timeout_ms (KIT_WAIT_FOREVER: no limit) for one event; returns
 // 1 with *event filled, 0 when none came in time. flags 0: full translation
 // of escape sequences and control keys. Sequence bytes are awaited for up to
-// 250 ms each, whatever the timeout.
+// 250 ms each, whatever the timeout. Enter is one CR event whether it came
+// as CR, CR LF or a bare LF; cursor reports are never events. When the
+// inactivity warning falls due during a wait (timeout not 0), the kit draws
+// it on the bottom row, the cursor saved and restored around it; the next
+// key blanks that row again before it is returned, so a door that keeps
+// something there redraws it after a key.
 int kit_input_event(KitInputEvent* event, int timeout_ms, int flags);
 
 // The caller's terminal size as last reported (telnet NAWS or a cursor
-// report); 80 x 25 when it never said.
+// report); 80 x 25 when it never said. Rows are given as 20 to 100 and
+// columns as 40 to 255, whatever the terminal says. The first call may wait
+// for the answer to the question kit_init asked: 500 ms at most for NAWS,
+// then 500 ms at most for the cursor report; later calls never wait.
 void kit_screen_size(int* columns, int* rows);
 // True when output is converted to UTF-8 (-CP437UTF8, or a UTF-8 local console).
 bool kit_output_utf8();

@@ -259,6 +259,7 @@ void kit_display(const char* bytes, int count, int) {
     if (!session.started) {
         kit_init();
     }
+    input_sync_settings();
     if (!bytes || count <= 0 || link_broken) {
         return;
     }
