@@ -43,6 +43,8 @@ struct KitSettings {
     uint16_t inactivity_warning_seconds = 0;     // 0: no warning before the limit
     uint16_t disabling_switches = 0;             // KIT_NO_LOCAL_NAME_PROMPT and friends
     int show_window_command = 0;                 // Windows nCmdShow; 2, 6, 7 mean minimised
+    int output_utf8 = -1;  // without -CP437UTF8: 1 UTF-8, 0 CP437, -1 the kit's choice
+    long max_minutes = -1; // without -MAXTIME: most minutes in the door; -1 none
 };
 
 // The kit's single settings record. Starts with the kit's defaults.
@@ -93,11 +95,19 @@ struct KitInputEvent {
 // Waits up to timeout_ms (KIT_WAIT_FOREVER: no limit) for one event; returns
 // 1 with *event filled, 0 when none came in time. flags 0: full translation
 // of escape sequences and control keys. Sequence bytes are awaited for up to
-// 250 ms each, whatever the timeout.
+// 250 ms each, whatever the timeout. Enter is one CR event whether it came
+// as CR, CR LF or a bare LF; cursor reports are never events. When the
+// inactivity warning falls due during a wait (timeout not 0), the kit draws
+// it on the bottom row, the cursor saved and restored around it; the next
+// key blanks that row again before it is returned, so a door that keeps
+// something there redraws it after a key.
 int kit_input_event(KitInputEvent* event, int timeout_ms, int flags);
 
 // The caller's terminal size as last reported (telnet NAWS or a cursor
-// report); 80 x 25 when it never said.
+// report); 80 x 25 when it never said. Rows are given as 20 to 100 and
+// columns as 40 to 255, whatever the terminal says. The first call may wait
+// for the answer to the question kit_init asked: 500 ms at most for NAWS,
+// then 500 ms at most for the cursor report; later calls never wait.
 void kit_screen_size(int* columns, int* rows);
 // True when output is converted to UTF-8 (-CP437UTF8, or a UTF-8 local console).
 bool kit_output_utf8();
@@ -105,6 +115,9 @@ bool kit_output_utf8();
 bool kit_caller_has_ansi();
 // Seconds the caller may still stay in the door; -1 when there is no limit.
 long kit_seconds_left();
+// The session for the sysop's log, once kit_init has run: "user NAME, node N,
+// link LINK, time left T, charset C". Cut to size - 1 bytes.
+void kit_session_text(char* text, int size);
 
 // Texts the kit itself shows the caller, in the caller's language (CP437).
 enum KitText {
@@ -122,6 +135,8 @@ void kit_set_text(KitText id, const char* text);
 void kit_log_open(const char* path);
 // One log line (printf format, cut to one line); nothing without a log.
 void kit_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True while a log file is open and writing to it works.
+bool kit_log_active();
 
 // Ends the session and the process with the errorlevel: restores the
 // console, writes back what the BBS expects, and leaves the caller's

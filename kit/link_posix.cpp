@@ -24,6 +24,7 @@
 
 #include "kit/end_claim.h"
 #include "kit/kit.h"
+#include "kit/log.h"
 
 namespace {
 
@@ -104,8 +105,10 @@ bool set_serial(int fd, long bps, char* error, size_t error_size) {
     return true;
 }
 
-void on_end_signal(int) {
+void on_end_signal(int signal_number) {
     if (end_claim()) {
+        log_session_end_from_signal(KIT_EXIT_CARRIER_LOST,
+                                    signal_number == SIGHUP ? "SIGHUP" : "SIGTERM");
         link_restore();
         _exit(KIT_EXIT_CARRIER_LOST);
     }

@@ -12,6 +12,7 @@
 
 #include "kit/end_claim.h"
 #include "kit/kit.h"
+#include "kit/log.h"
 
 Win32Link win32_link;
 
@@ -47,6 +48,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         if (end_claim()) {
+            log_session_end_from_signal(KIT_EXIT_CARRIER_LOST, "console closed");
             link_restore();
             ExitProcess(KIT_EXIT_CARRIER_LOST);
         }

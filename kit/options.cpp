@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "kit/log.h"
 #include "kit/number.h"
+#include "kit/settings.h"
 #include "kit/tell.h"
 
 namespace {
 
-constexpr const char* KIT_OWN_NAME = "Door kit"; // program name when the door gives none
-constexpr int HELP_SIZE = 4096;                  // bytes of the help text
-constexpr int HELP_CAPTION_SIZE = 80;            // name (40) + " Command Line Options"
-constexpr int HELP_NAMES_WIDTH = 44;             // column where an option's meaning starts
+constexpr int HELP_SIZE = 4096;       // bytes of the help text
+constexpr int HELP_CAPTION_SIZE = 80; // name (40) + " Command Line Options"
+constexpr int HELP_NAMES_WIDTH = 44;  // column where an option's meaning starts
 
 enum ValueKind {
     VALUE_SWITCH,   // no value: sets a flag
@@ -412,16 +413,6 @@ const KitOptions& options_current() {
     return current_options;
 }
 
-const char* options_program_name() {
-    const char* name = kit_settings().program_name;
-    return name[0] ? name : KIT_OWN_NAME;
-}
-
-KitSettings& kit_settings() {
-    static KitSettings settings;
-    return settings;
-}
-
 const char* kit_config_path() {
     return current_options.config_file[0] ? current_options.config_file : nullptr;
 }
@@ -437,22 +428,23 @@ namespace {
 void parse_finish(KitParseResult result, const KitOptions& options, const char* message) {
     if (result == KIT_PARSE_HELP) {
         static char help[HELP_SIZE];
-        options_help_text(options_program_name(), kit_settings().door_options, help, sizeof help);
+        options_help_text(settings_program_name(), kit_settings().door_options, help, sizeof help);
         char caption[HELP_CAPTION_SIZE];
-        std::snprintf(caption, sizeof caption, "%s Command Line Options", options_program_name());
+        std::snprintf(caption, sizeof caption, "%s Command Line Options", settings_program_name());
         tell_sysop(caption, help, false);
         std::exit(KIT_EXIT_USAGE);
     }
     if (result == KIT_PARSE_BAD) {
-        tell_sysop(options_program_name(), message, true);
+        tell_sysop(settings_program_name(), message, true);
         std::exit(KIT_EXIT_USAGE);
     }
     current_options = options;
     if (options.unknown_words[0]) {
         char warning[KIT_MESSAGE_SIZE + 64];
         options_unknown_warning(options, warning, sizeof warning);
-        tell_sysop_warning(options_program_name(), warning);
+        tell_sysop_warning(settings_program_name(), warning);
     }
+    log_set_node(options.node); // the log's lines name the node from the first one
     if (options.log_file[0]) {
         kit_log_open(options.log_file);
     }

@@ -76,6 +76,3 @@ void options_unknown_warning(const KitOptions& options, char* buffer, size_t siz
 
 // The options the last kit_parse_* call produced (defaults before any).
 const KitOptions& options_current();
-
-// The program name for messages: the door's, or the kit's own when empty.
-const char* options_program_name();

@@ -23,6 +23,11 @@ void tell_sysop(const char* caption, const char* text, bool is_error) {
 #endif
 }
 
+void tell_sysop_line(const char* caption, const char* text) {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+}
+
 void tell_sysop_warning(const char* caption, const char* text) {
     std::fprintf(stderr, "%s: warning: %s\n", caption, text);
     std::fflush(stderr);

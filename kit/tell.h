@@ -10,8 +10,10 @@
 // on Windows, in a message box with the caption too.
 void tell_sysop(const char* caption, const char* text, bool is_error);
 
-// One line "<caption>: warning: <text>" on stderr only: the session goes on,
-// so nothing waits for the sysop.
+// One line "<caption>: <text>" on stderr only: the session goes on, so
+// nothing waits for the sysop.
+void tell_sysop_line(const char* caption, const char* text);
+// The same as "<caption>: warning: <text>".
 void tell_sysop_warning(const char* caption, const char* text);
 
 // Copies text into buffer (cut to size - 1 bytes) with every byte outside

@@ -1,10 +1,32 @@
 """The first screen, as a caller on a stdio link sees it."""
 import os
 import subprocess
+import threading
 
 from conftest import after_size_query
 
 QUILT = os.environ.get("QUILT_BIN", "build/quilt")
+KEY_EVERY_S = 0.2  # the notice drops keys typed before it: keep pressing until the door ends
+
+
+def press_enter_until_exit(door):
+    """Sends Enter now and then until the door has ended; returns all it wrote."""
+    def press():
+        while door.poll() is None:
+            try:
+                door.stdin.write(b"\r")
+                door.stdin.flush()
+            except (BrokenPipeError, ValueError):
+                return
+            stopped.wait(KEY_EVERY_S)
+
+    stopped = threading.Event()
+    presser = threading.Thread(target=press, daemon=True)
+    presser.start()
+    out = door.stdout.read()
+    stopped.set()
+    presser.join()
+    return out
 
 
 def test_connecting_message_then_unreachable_notice_then_cleared_screen():
@@ -14,9 +36,7 @@ def test_connecting_message_then_unreachable_notice_then_cleared_screen():
     door = subprocess.Popen([QUILT, "-STDIO"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             env=env)
     try:
-        door.stdin.write(b"\r")  # any key ends the notice
-        door.stdin.flush()
-        out = door.stdout.read()
+        out = press_enter_until_exit(door)  # any key ends the notice
         code = door.wait(timeout=30)
     finally:
         door.kill()
@@ -36,9 +56,7 @@ def test_drop_file_directory_with_a_space_in_its_name(tmp_path):
     door = subprocess.Popen([QUILT, "-D", str(node)], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     try:
-        door.stdin.write(b"\r")
-        door.stdin.flush()
-        out = door.stdout.read()
+        out = press_enter_until_exit(door)
         code = door.wait(timeout=30)
     finally:
         door.kill()
