@@ -1,6 +1,6 @@
-// The catalogue's 38 texts (message m in language l is entry m * 2 + l), as
+// The catalogue's 46 texts (message m in language l is entry m * 2 + l), as
 // CP437 bytes: the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute
-// 0xA1 and o-acute 0xA2. The four texts naming the host are built once.
+// 0xA1 and o-acute 0xA2, its quotation marks 0xAE and 0xAF. The four texts naming the host are built once.
 #include "term/messages.h"
 
 #include <cstdio>
@@ -44,8 +44,8 @@ const char* MESSAGE_CATALOGUE[MESSAGE_COUNT * 2] = {
     "Este tipo de archivo no se puede mostrar aqu\xA1.",
     "See it on the web: ",
     "Velo en la web: ",
-    "This art is %d columns wide; it may not look right on an 80 column screen.",
-    "Este arte tiene %d columnas; puede verse mal en una pantalla de 80 columnas.",
+    "  |08[|15Left/Right|08] columns %d-%d of %d",
+    "  |08[|15Izq/Der|08] columnas %d-%d de %d",
     "This pack has no FILE_ID.DIZ.",
     "Este paquete no tiene FILE_ID.DIZ.",
     "|08[|15Enter|08] back to the list  |08[|15R|08] redraw",
@@ -56,6 +56,14 @@ const char* MESSAGE_CATALOGUE[MESSAGE_COUNT * 2] = {
     "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d",
     "This file is too big to show here.",
     "Este archivo es demasiado grande para mostrarlo aqu\xA1.",
+    "|15Up/Down  PgUp/PgDn  Home/End  Left/Right  |15Esc|08 back   |07%d-%d of %d",
+    "|15Arriba/Abajo  Re/AvP\xA0g  Inicio/Fin  Izq/Der  |15Esc|08 volver  |07%d-%d de %d",
+    "\"%s\"",
+    "\xAE%s\xAF",
+    "by %s",
+    "por %s",
+    "by %s of %s",
+    "por %s de %s",
 };
 
 struct HostTexts {

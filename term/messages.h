@@ -18,14 +18,18 @@ enum MessageId {
     MSG_DOWNLOADING = 10,
     MSG_CANT_SHOW = 11,
     MSG_SEE_WEB = 12,
-    MSG_TOO_WIDE = 13,
+    MSG_WIDE_HELP = 13, // the short view's sideways keys and columns, after MSG_VIEW_DONE
     MSG_NO_DIZ = 14,
     MSG_VIEW_DONE = 15,
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
+    MSG_PAGER_HELP_WIDE = 19, // MSG_PAGER_HELP for art wider than the screen
+    MSG_CREDITS_TITLE = 20,   // the art's title in quotation marks
+    MSG_CREDITS_BY = 21,      // who made it: the author, or the group when no author is named
+    MSG_CREDITS_BY_OF = 22,   // the author and the group
 };
-constexpr int MESSAGE_COUNT = 19;
+constexpr int MESSAGE_COUNT = 23;
 
 extern Language current_language;
 

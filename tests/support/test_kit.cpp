@@ -78,13 +78,14 @@ void kit_exit(int errorlevel, int) {
     throw TestKitExit{errorlevel};
 }
 
-// Stand-ins for the kit's queries: a plain 80 x 25 ANSI terminal, no limit, no log.
+// Stand-ins for the kit's queries: a plain 80 x 25 ANSI terminal (CP437 unless a
+// test sets output_utf8), no limit, no log.
 void kit_screen_size(int* columns, int* rows) {
     *columns = 80;
     *rows = 25;
 }
 bool kit_output_utf8() {
-    return false;
+    return kit_state.output_utf8;
 }
 bool kit_caller_has_ansi() {
     return true;

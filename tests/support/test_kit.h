@@ -21,6 +21,7 @@ struct TestKit {
     std::deque<KitInputEvent> script; // events still to deliver
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
+    bool output_utf8 = false; // what kit_output_utf8() answers
 };
 
 TestKit& test_kit();
