@@ -47,7 +47,8 @@ bool is_digit(char c) {
 // The colour sequences are the hot path of drawing art: no printf here.
 int put_decimal(char* at, int value) {
     char digits[10];
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     int count = 0;
     do {
         digits[count++] = static_cast<char>('0' + magnitude % 10);

@@ -112,8 +112,7 @@ void short_view_draw(const CellGrid* grid, const ViewText& text, int32_t left) {
     term_write_str("\r\n");
     term_print_pipe(message_text(MSG_VIEW_DONE));
     if (grid->width > SCREEN_COLUMNS) {
-        term_printf_pipe(message_text(MSG_WIDE_HELP), left + 1, left + SCREEN_COLUMNS,
-                         grid->width);
+        term_printf_pipe(message_text(MSG_WIDE_HELP), left + 1, left + SCREEN_COLUMNS, grid->width);
     }
     term_write_str(" ");
 }

@@ -44,7 +44,8 @@ TEST_F(CreditsTest, EveryMixOfFields) {
         {credits(T, "", G, D), "\"Night Harbour\" by Group, 2012-06-04",
          "\xAENight Harbour\xAF por Group, 2012-06-04"},
         {credits(T, "", G, ""), "\"Night Harbour\" by Group", "\xAENight Harbour\xAF por Group"},
-        {credits(T, "", "", D), "\"Night Harbour\", 2012-06-04", "\xAENight Harbour\xAF, 2012-06-04"},
+        {credits(T, "", "", D), "\"Night Harbour\", 2012-06-04",
+         "\xAENight Harbour\xAF, 2012-06-04"},
         {credits(T, "", "", ""), "\"Night Harbour\"", "\xAENight Harbour\xAF"},
         {credits("", A, G, D), "by Artist of Group, 2012-06-04", "por Artist de Group, 2012-06-04"},
         {credits("", A, G, ""), "by Artist of Group", "por Artist de Group"},
@@ -57,7 +58,8 @@ TEST_F(CreditsTest, EveryMixOfFields) {
         {credits("", "", "", ""), "", ""},
         // Pipe codes and percent signs in the fields are text, not formats.
         {credits("100%s |12red", "%d", "|", ""), "\"100%s |12red\" by %d of |",
-         "\xAE" "100%s |12red\xAF por %d de |"},
+         "\xAE"
+         "100%s |12red\xAF por %d de |"},
     };
     for (const auto& c : cases) {
         char line[CREDITS_LINE_SIZE];
