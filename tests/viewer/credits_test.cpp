@@ -1,7 +1,7 @@
 // The credits line in both languages, for every mix of empty fields.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include "term/messages.h"
@@ -11,10 +11,10 @@ namespace {
 
 SauceCredits credits(const char* title, const char* author, const char* group, const char* date) {
     SauceCredits c;
-    std::strncpy(c.title, title, sizeof c.title - 1);
-    std::strncpy(c.author, author, sizeof c.author - 1);
-    std::strncpy(c.group, group, sizeof c.group - 1);
-    std::strncpy(c.date, date, sizeof c.date - 1);
+    std::snprintf(c.title, sizeof c.title, "%s", title);
+    std::snprintf(c.author, sizeof c.author, "%s", author);
+    std::snprintf(c.group, sizeof c.group, "%s", group);
+    std::snprintf(c.date, sizeof c.date, "%s", date);
     return c;
 }
 
