@@ -414,6 +414,107 @@ TEST(Sideways, ShortViewHelpFollowsTheWindow) {
     EXPECT_NE(out.find("] columnas 1-80 de 160 "), std::string::npos);
 }
 
+TEST(IceColours, ModeAndRenditionsByCharset) {
+    const std::string blink_row = "\x1b[1;5;33;44mAB\x1b[0m\r\n";
+    const std::string ice_sauce = sauce(Sauce{80, 1, "", "", "", ""});
+    const std::string ice_on = "\x1b[?33h", ice_off = "\x1b[?33l";
+    struct {
+        const char* name;
+        std::string file;
+        std::vector<Key> keys;
+        bool utf8;
+        bool mode;             // ESC[?33h before the art, ESC[?33l after it
+        std::string rendition; // the blink row's colours as sent
+    } cases[] = {
+        {"CP437, short view, iCE from SAUCE",
+         blink_row + ice_sauce,
+         {ch('x')},
+         false,
+         true,
+         "\x1b[0;1;5;33;44mAB"},
+        {"CP437, pager, iCE from SAUCE",
+         blink_row + art(30) + ice_sauce,
+         {ch('q'), ch('x')},
+         false,
+         true,
+         "\x1b[0;1;5;33;44mAB"},
+        {"CP437, iCE asked for by the content",
+         "\x1b[?33h" + blink_row,
+         {ch('r'), ch('x')},
+         false,
+         true,
+         "\x1b[0;1;5;33;44mAB"},
+        {"CP437 without iCE", blink_row, {ch('x')}, false, false, "\x1b[0;1;5;33;44mAB"},
+        {"UTF-8, iCE: bright background, no blink",
+         blink_row + ice_sauce,
+         {ch('x')},
+         true,
+         false,
+         "\x1b[0;93;104mAB"},
+        {"UTF-8, pager, iCE",
+         blink_row + art(30) + ice_sauce,
+         {ch('q'), ch('x')},
+         true,
+         false,
+         "\x1b[0;93;104mAB"},
+        {"UTF-8 without iCE: blink stays", blink_row, {ch('x')}, true, false, "\x1b[0;5;93;44mAB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = view(c.file, c.keys, ADDRESS, c.utf8, c.mode ? ice_off : "");
+        EXPECT_EQ(count(out, ice_on), c.mode ? 1 : 0);
+        EXPECT_EQ(count(out, ice_off), 0) << "iCE mode ended before the view";
+        if (c.mode) {
+            EXPECT_LT(out.find(ice_on), out.find("\x1b[1;1H\x1b[0;")) << "set after the first row";
+        }
+        EXPECT_NE(out.find(c.rendition), std::string::npos);
+        if (c.utf8) {
+            EXPECT_EQ(count(out, "\x1b[0;1;"), 0) << "bold for a bright colour";
+        }
+    }
+}
+
+TEST(Credits, OnTheScreensThatEndTheView) {
+    const std::string credits_sauce =
+        sauce(Sauce{80, 0, "Night Harbour", "Artist", "Group", "20120604"});
+    const std::string credits_line =
+        "\x1b[0;1;37;40m\"Night Harbour\" by Artist of Group, 2012-06-04";
+    struct {
+        const char* name;
+        std::string file;
+        std::vector<Key> keys;
+        std::string expected; // the credits and what follows them; empty: no credits
+    } cases[] = {
+        {"short view: under the art, over the address",
+         art(5) + credits_sauce,
+         {ch('x')},
+         credits_line + "\r\n\x1b[0;1;30;40mSee it on the web: "},
+        {"short view of 22 rows: room for them",
+         art(22) + credits_sauce,
+         {ch('x')},
+         credits_line + "\r\n"},
+        {"short view of 23 rows: no room", art(23) + credits_sauce, {ch('x')}, ""},
+        {"pager: the end screen's first line",
+         art(30) + credits_sauce,
+         {ch('q'), ch('x')},
+         "\x1b[2J\x1b[1;1H" + credits_line + "\r\n\x1b[0;1;30;40mSee it on the web: "},
+        {"pager, no record: no line", art(30), {ch('q'), ch('x')}, ""},
+        {"pipe codes in a field are text",
+         art(30) + sauce(Sauce{80, 0, "|12red", "", "", ""}),
+         {ch('q'), ch('x')},
+         "\x1b[0;1;37;40m\"|12red\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = view(c.file, c.keys);
+        if (c.expected.empty()) {
+            EXPECT_EQ(count(out, " by "), 0);
+        } else {
+            EXPECT_EQ(count(out, c.expected), 1);
+        }
+    }
+}
+
 TEST(Pager, WindowShowsTheRowsOfItsFooter) {
     std::string out = view(art(100), {PGDN, PAUSE, ch('q'), ch('x')});
     size_t second = out.find("\x1b[1;1H", out.find("1-23 of 100"));
