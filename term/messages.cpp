@@ -53,6 +53,8 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d"},
     {MSG_TOO_BIG, "This file is too big to show here.",
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
+    {MSG_LIST_INCOMPLETE, "  |08(list incomplete: the archive sent too much)",
+     "  |08(lista incompleta: el archivo envi\xA2 demasiado)"},
     {MSG_PAGER_HELP_WIDE,
      "|15Up/Down  PgUp/PgDn  Home/End  Left/Right  |15Esc|08 back   |07%d-%d of %d",
      "|15Arriba/Abajo  Re/AvP\xA0g  Inicio/Fin  Izq/Der  |15Esc|08 volver  |07%d-%d de %d"},

@@ -24,12 +24,13 @@ enum MessageId {
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
-    MSG_PAGER_HELP_WIDE = 19, // MSG_PAGER_HELP for art wider than the screen
-    MSG_CREDITS_TITLE = 20,   // the art's title in quotation marks
-    MSG_CREDITS_BY = 21,      // who made it: the author, or the group when no author is named
-    MSG_CREDITS_BY_OF = 22,   // the author and the group
+    MSG_LIST_INCOMPLETE = 19,
+    MSG_PAGER_HELP_WIDE = 20, // MSG_PAGER_HELP for art wider than the screen
+    MSG_CREDITS_TITLE = 21,   // the art's title in quotation marks
+    MSG_CREDITS_BY = 22,      // who made it: the author, or the group when no author is named
+    MSG_CREDITS_BY_OF = 23,   // the author and the group
 };
-constexpr int MESSAGE_COUNT = 23;
+constexpr int MESSAGE_COUNT = 24;
 
 extern Language current_language;
 
