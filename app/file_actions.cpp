@@ -133,7 +133,21 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
     art_view(as_bytes(file), file.length, address);
 }
 
-void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base) {
+int viewable_neighbour(const ListingEntry* entries, int count, int index, int step) {
+    for (int i = index + step; i >= 0 && i < count; i += step) {
+        if (!has_unshowable_extension(entries[i].name) && entries[i].size <= VIEW_SIZE_LIMIT) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// open_file for one file, with the neighbours N and P may go to; says how
+// the caller left (VIEW_LEAVE after every notice).
+ViewExit open_one(const ListingEntry& entry, const char* listing_path, const char* web_base,
+                  ViewNeighbours neighbours) {
     char path[FILE_TEXT_SIZE];
     std::snprintf(path, sizeof path, "%s%s", listing_path, entry.name);
     char address[FILE_TEXT_SIZE];
@@ -145,11 +159,11 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
 
     if (has_unshowable_extension(entry.name)) {
         screen_notice(address, too_big ? 1 : 0);
-        return;
+        return VIEW_LEAVE;
     }
     if (too_big) {
         screen_notice(address, 1);
-        return;
+        return VIEW_LEAVE;
     }
 
     term_flush();
@@ -163,7 +177,7 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
         term_goto(9, 3);
         term_print_pipe("|07[|15Enter|07]");
         key_read();
-        return;
+        return VIEW_LEAVE;
     }
 
     int32_t sauce_width = 0;
@@ -171,7 +185,30 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
     if (is_binary_content(as_bytes(file), content_length)) {
         file.bytes.reset();
         screen_notice(address, 0);
-        return;
+        return VIEW_LEAVE;
     }
-    art_view(as_bytes(file), file.length, address);
+    return art_view(as_bytes(file), file.length, address, neighbours);
+}
+
+} // namespace
+
+void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base) {
+    open_one(entry, listing_path, web_base, ViewNeighbours{});
+}
+
+int open_file_in_list(const ListingEntry* entries, int count, int index, const char* listing_path,
+                      const char* web_base) {
+    for (;;) {
+        const int next = viewable_neighbour(entries, count, index, 1);
+        const int previous = viewable_neighbour(entries, count, index, -1);
+        ViewExit how =
+            open_one(entries[index], listing_path, web_base, ViewNeighbours{next >= 0, previous >= 0});
+        if (how == VIEW_NEXT && next >= 0) {
+            index = next;
+        } else if (how == VIEW_PREVIOUS && previous >= 0) {
+            index = previous;
+        } else {
+            return index;
+        }
+    }
 }

@@ -1,4 +1,4 @@
-// The catalogue's 38 texts (message m in language l is entry m * 2 + l), as
+// The catalogue's 46 texts (message m in language l is entry m * 2 + l), as
 // CP437 bytes: the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute
 // 0xA1 and o-acute 0xA2. The four texts naming the host are built once.
 #include "term/messages.h"
@@ -52,10 +52,19 @@ const char* MESSAGE_CATALOGUE[MESSAGE_COUNT * 2] = {
     "|08[|15Enter|08] volver a la lista  |08[|15R|08] repetir",
     lost_en,
     lost_es,
-    "|15Up/Down|08 line  |15PgUp/PgDn|08 page  |15Home/End  |15Esc|08 back   |07%d-%d of %d",
-    "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d",
+    "|15Up/Dn PgUp/PgDn|08 move  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15A|08 m\xA2" "dem  |15Esc|08 volver   |07%d-%d de %d",
     "This file is too big to show here.",
     "Este archivo es demasiado grande para mostrarlo aqu\xA1.",
+    "|15Up/Dn PgUp/PgDn|08 move  |15N/P|08 file  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2" "dem  |15Esc|08 volver   "
+    "|07%d-%d de %d",
+    "  |08[|15N/P|08] next/previous",
+    "  |08[|15N/P|08] sig./anterior",
+    "  |08[|15A|08] modem",
+    "  |08[|15A|08] m\xA2" "dem",
+    "unlimited",
+    "sin l\xA1mite",
 };
 
 struct HostTexts {
