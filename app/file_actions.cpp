@@ -201,8 +201,8 @@ int open_file_in_list(const ListingEntry* entries, int count, int index, const c
     for (;;) {
         const int next = viewable_neighbour(entries, count, index, 1);
         const int previous = viewable_neighbour(entries, count, index, -1);
-        ViewExit how =
-            open_one(entries[index], listing_path, web_base, ViewNeighbours{next >= 0, previous >= 0});
+        ViewExit how = open_one(entries[index], listing_path, web_base,
+                                ViewNeighbours{next >= 0, previous >= 0});
         if (how == VIEW_NEXT && next >= 0) {
             index = next;
         } else if (how == VIEW_PREVIOUS && previous >= 0) {

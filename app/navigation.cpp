@@ -148,8 +148,9 @@ void browse_pack(const char* year, const char* pack) {
         if (result == 'I') {
             show_pack_info(all.listing, listing_path, web_base);
         } else if (result == 1) {
-            file_index = open_file_in_list(files.entries.data(), static_cast<int>(files.entries.size()),
-                                           file_index, listing_path, web_base);
+            file_index =
+                open_file_in_list(files.entries.data(), static_cast<int>(files.entries.size()),
+                                  file_index, listing_path, web_base);
         } else {
             return;
         }

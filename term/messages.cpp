@@ -53,16 +53,19 @@ const char* MESSAGE_CATALOGUE[MESSAGE_COUNT * 2] = {
     lost_en,
     lost_es,
     "|15Up/Dn PgUp/PgDn|08 move  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
-    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15A|08 m\xA2" "dem  |15Esc|08 volver   |07%d-%d de %d",
+    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15A|08 m\xA2"
+    "dem  |15Esc|08 volver   |07%d-%d de %d",
     "This file is too big to show here.",
     "Este archivo es demasiado grande para mostrarlo aqu\xA1.",
     "|15Up/Dn PgUp/PgDn|08 move  |15N/P|08 file  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
-    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2" "dem  |15Esc|08 volver   "
+    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2"
+    "dem  |15Esc|08 volver   "
     "|07%d-%d de %d",
     "  |08[|15N/P|08] next/previous",
     "  |08[|15N/P|08] sig./anterior",
     "  |08[|15A|08] modem",
-    "  |08[|15A|08] m\xA2" "dem",
+    "  |08[|15A|08] m\xA2"
+    "dem",
     "unlimited",
     "sin l\xA1mite",
 };

@@ -25,7 +25,9 @@ int screen_rows() {
     int columns = 0;
     int rows = 0;
     kit_screen_size(&columns, &rows);
-    return rows < SCREEN_MIN_ROWS ? SCREEN_MIN_ROWS : rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS : rows;
+    return rows < SCREEN_MIN_ROWS   ? SCREEN_MIN_ROWS
+           : rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS
+                                    : rows;
 }
 
 void screen_frame(const char* path, MessageId footer) {

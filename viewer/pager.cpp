@@ -16,10 +16,10 @@
 namespace {
 
 constexpr char CLEAR_AND_HOME[] = "\x1b[2J\x1b[1;1H";
-constexpr int ATTRIBUTE_NONE = -1;      // no colour sent yet on the row
-constexpr int RENDITION_SIZE = 24;      // "\x1b[0;1;5;37;40m" and its NUL
-constexpr int RULE_LENGTH = 79;         // bytes of the rule
-constexpr char RULE_BYTE = '\xC4';      // CP437 horizontal line
+constexpr int ATTRIBUTE_NONE = -1; // no colour sent yet on the row
+constexpr int RENDITION_SIZE = 24; // "\x1b[0;1;5;37;40m" and its NUL
+constexpr int RULE_LENGTH = 79;    // bytes of the rule
+constexpr char RULE_BYTE = '\xC4'; // CP437 horizontal line
 
 // A row outside the grid: spaces in light grey on black.
 struct BlankRow {
@@ -89,7 +89,9 @@ bool is_play_key(KeyCode key) {
 }
 
 ViewExit exit_of(ViewAction action) {
-    return action == ACTION_NEXT ? VIEW_NEXT : action == ACTION_PREVIOUS ? VIEW_PREVIOUS : VIEW_LEAVE;
+    return action == ACTION_NEXT       ? VIEW_NEXT
+           : action == ACTION_PREVIOUS ? VIEW_PREVIOUS
+                                       : VIEW_LEAVE;
 }
 
 void play(const ViewFile& file) {

@@ -18,10 +18,10 @@ const int32_t PLAYBACK_RATES_BPS[PLAYBACK_RATE_COUNT] = {2400, 9600, 14400, 3840
 
 namespace {
 
-constexpr int MAX_ROWS = 100;             // taller screens are not used whole
+constexpr int MAX_ROWS = 100;              // taller screens are not used whole
 constexpr uint16_t LABEL_ATTRIBUTE = 0x70; // black on light grey, SGR colour order
 constexpr int LABEL_SIZE = 32;             // " unlimited " and its kind, with the NUL
-constexpr int RUN_GAP = 4; // unchanged cells sent again rather than a cursor move
+constexpr int RUN_GAP = 4;                 // unchanged cells sent again rather than a cursor move
 constexpr int64_t MS_PER_SECOND = 1000;
 
 PlaybackClock clock_source = nullptr;
@@ -88,20 +88,24 @@ void replay(Playback* p, int32_t from, int32_t upto) {
             }
         }
         const int32_t parse_before = s.parse;
+        const int32_t row_before = s.row;
         const int32_t col_before = s.col;
         ansi_feed(&s, &p->screen, p->content + at, piece);
         at += piece;
         // A byte taken in the ground state (a line feed, a character that
         // wrapped) scrolls; the end of a control sequence only moves.
-        const bool ground = s.parse == ANSI_GROUND &&
-                            (parse_before == ANSI_GROUND || parse_before == ANSI_ESCAPE);
+        const bool ground =
+            s.parse == ANSI_GROUND && (parse_before == ANSI_GROUND || parse_before == ANSI_ESCAPE);
+        // A move ends the wait for a wrap after the last column; a colour
+        // change does not.
+        const bool moved = s.row != row_before || s.col != col_before;
         if (s.row > last_row) {
             if (ground) {
                 scroll_up(p, s.row - last_row);
             }
             s.row = last_row;
         }
-        if (!ground && s.col != col_before && s.col >= PLAYBACK_COLUMNS) {
+        if (!ground && moved && s.col >= PLAYBACK_COLUMNS) {
             s.col = PLAYBACK_COLUMNS - 1;
         }
         if (p->screen.rows != p->rows) {

@@ -11,10 +11,10 @@
 #include "viewer/ansi.h"
 
 constexpr int32_t PLAYBACK_COLUMNS = 80;
-constexpr int PLAYBACK_FRAME_MS = 40;    // at most 25 drawings a second
-constexpr int PLAYBACK_LABEL_MS = 1500;  // the rate label stays this long after a change
-constexpr int PLAYBACK_RATE_COUNT = 6;   // entries of PLAYBACK_RATES_BPS
-constexpr int PLAYBACK_FIRST_RATE = 2;   // 14 400 bps
+constexpr int PLAYBACK_FRAME_MS = 40;      // at most 25 drawings a second
+constexpr int PLAYBACK_LABEL_MS = 1500;    // the rate label stays this long after a change
+constexpr int PLAYBACK_RATE_COUNT = 6;     // entries of PLAYBACK_RATES_BPS
+constexpr int PLAYBACK_FIRST_RATE = 2;     // 14 400 bps
 constexpr int PLAYBACK_BITS_PER_BYTE = 10; // start, eight data bits, stop
 // Modem rates in bits per second, slowest first; 0 is "unlimited".
 extern const int32_t PLAYBACK_RATES_BPS[PLAYBACK_RATE_COUNT];
@@ -22,21 +22,21 @@ extern const int32_t PLAYBACK_RATES_BPS[PLAYBACK_RATE_COUNT];
 struct Playback {
     const uint8_t* content = nullptr; // not owned
     int32_t length = 0;
-    int32_t fed = 0;                 // bytes replayed so far
-    int32_t rows = 0;                // the screen's rows
-    CellGrid screen;                 // exactly rows x 80 cells once begun
-    AnsiState state;                 // the cursor is always on the screen
-    std::vector<uint16_t> shown;     // rows x 80: what the caller's screen holds
-    std::vector<uint16_t> wanted;    // the screen with the label over it, per drawing
-    int rate = PLAYBACK_FIRST_RATE;  // index into PLAYBACK_RATES_BPS
-    int64_t rate_since_ms = 0;       // when the rate was set
-    int32_t fed_at_rate_change = 0;  // bytes replayed by then
-    int64_t drawn_ms = 0;            // the last drawing
-    bool drawn = false;              // a drawing was made
-    int64_t label_until_ms = 0;      // the rate label shows until then
-    bool label_shown = false;        // the caller's screen holds the label
-    int last_attribute = -1;         // colour last sent, -1 unknown
-    int cursor_row = -1;             // where the caller's cursor is, -1 unknown
+    int32_t fed = 0;                // bytes replayed so far
+    int32_t rows = 0;               // the screen's rows
+    CellGrid screen;                // exactly rows x 80 cells once begun
+    AnsiState state;                // the cursor is always on the screen
+    std::vector<uint16_t> shown;    // rows x 80: what the caller's screen holds
+    std::vector<uint16_t> wanted;   // the screen with the label over it, per drawing
+    int rate = PLAYBACK_FIRST_RATE; // index into PLAYBACK_RATES_BPS
+    int64_t rate_since_ms = 0;      // when the rate was set
+    int32_t fed_at_rate_change = 0; // bytes replayed by then
+    int64_t drawn_ms = 0;           // the last drawing
+    bool drawn = false;             // a drawing was made
+    int64_t label_until_ms = 0;     // the rate label shows until then
+    bool label_shown = false;       // the caller's screen holds the label
+    int last_attribute = -1;        // colour last sent, -1 unknown
+    int cursor_row = -1;            // where the caller's cursor is, -1 unknown
     int cursor_col = -1;
 };
 

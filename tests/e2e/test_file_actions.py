@@ -5,7 +5,7 @@ import pytest
 from conftest import END, ENTER, ESC, HOME, PGDN, go_to_files, file_names
 
 WEB = "https://127.0.0.1/pack/%s/raw/%s"
-PAGER_HELP = "Up/Down line  PgUp/PgDn page  Home/End  Esc back   %s"
+PAGER_HELP = "Up/Dn PgUp/PgDn move  N/P file  A modem  Esc back   %s"
 
 
 def open_in(d, archive, year, pack, name):

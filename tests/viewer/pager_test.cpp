@@ -362,7 +362,7 @@ TEST(Pager, ShortViewTakesArtOfUpToTwoRowsLessThanTheScreen) {
         int art_rows;
         bool paged;
     } cases[] = {
-        {25, 23, false}, {25, 24, true}, {24, 22, false},
+        {25, 23, false}, {25, 24, true},  {24, 22, false},
         {24, 23, true},  {40, 38, false}, {40, 39, true},
     };
     for (const auto& c : cases) {
@@ -429,20 +429,39 @@ TEST(Pager, NextAndPreviousFile) {
     } cases[] = {
         {"short view: N", 5, next_only, {ch('n')}, VIEW_NEXT, 1},
         {"short view: P", 5, previous_only, {ch('P')}, VIEW_PREVIOUS, 1},
-        {"short view: N on the last file does nothing", 5, previous_only, {ch('N'), ch('x')},
-         VIEW_LEAVE, 1},
-        {"short view: P on the first file does nothing", 5, next_only, {ch('p'), ch('\r')},
-         VIEW_LEAVE, 1},
-        {"short view of a file seen alone: N leaves like any key", 5, {}, {ch('n')}, VIEW_LEAVE,
+        {"short view: N on the last file does nothing",
+         5,
+         previous_only,
+         {ch('N'), ch('x')},
+         VIEW_LEAVE,
          1},
+        {"short view: P on the first file does nothing",
+         5,
+         next_only,
+         {ch('p'), ch('\r')},
+         VIEW_LEAVE,
+         1},
+        {"short view of a file seen alone: N leaves like any key", 5, {}, {ch('n')}, VIEW_LEAVE, 1},
         {"pager: N goes at once, without the end screen", 100, both, {ch('N')}, VIEW_NEXT, 1},
-        {"pager: P typed after moves goes without drawing them", 100, both,
-         {DOWN, DOWN, ch('p')}, VIEW_PREVIOUS, 1},
-        {"pager: N on the last file is a key without a use", 100, previous_only,
-         {ch('n'), PAUSE, ch('q'), ch('x')}, VIEW_LEAVE, 2},
+        {"pager: P typed after moves goes without drawing them",
+         100,
+         both,
+         {DOWN, DOWN, ch('p')},
+         VIEW_PREVIOUS,
+         1},
+        {"pager: N on the last file is a key without a use",
+         100,
+         previous_only,
+         {ch('n'), PAUSE, ch('q'), ch('x')},
+         VIEW_LEAVE,
+         2},
         {"end screen: N", 100, next_only, {ch('q'), ch('n')}, VIEW_NEXT, 2},
-        {"end screen: P on the first file does nothing, any other key leaves", 100, next_only,
-         {ch('q'), ch('p'), UP}, VIEW_LEAVE, 2},
+        {"end screen: P on the first file does nothing, any other key leaves",
+         100,
+         next_only,
+         {ch('q'), ch('p'), UP},
+         VIEW_LEAVE,
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,10 +502,16 @@ TEST(Pager, PlaybackReturnsToTheView) {
         std::vector<std::string> footers;
         int clears;
     } cases[] = {
-        {"short view: A plays, the next key redraws the view", 5, {ch('a'), ch('x'), ch('\r')},
-         {}, 3},
-        {"pager: A plays, the window is drawn again where it was", 100,
-         {PGDN, PAUSE, ch('A'), ch('x'), ch('q'), ch('x')}, {"1-23", "23-45", "23-45"}, 4},
+        {"short view: A plays, the next key redraws the view",
+         5,
+         {ch('a'), ch('x'), ch('\r')},
+         {},
+         3},
+        {"pager: A plays, the window is drawn again where it was",
+         100,
+         {PGDN, PAUSE, ch('A'), ch('x'), ch('q'), ch('x')},
+         {"1-23", "23-45", "23-45"},
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
