@@ -52,7 +52,9 @@ class Cells:
 
     def encode(self):
         """ANSI bytes: SGR only where the colour changes, runs of plain black
-        cells skipped with cursor-forward, each row ended by CR LF."""
+        cells skipped with cursor-forward, each row ended by CR LF unless it
+        fills the last column (the cursor is on the next row then, as art
+        editors save it)."""
         out = []
         for row in self.rows:
             last = len(row)
@@ -77,7 +79,7 @@ class Cells:
                     attr = want
                 out.append(ch)
                 col += 1
-            out.append("\x1b[0m\r\n")
+            out.append("\x1b[0m" if last == self.width else "\x1b[0m\r\n")
         return "".join(out).encode("cp437")
 
 
@@ -519,6 +521,7 @@ def archive_plan():
         (odd + "EDGE.ANS", art_edge(SIZE_LIMIT, "exactly at the limit"), "at_limit"),
         (odd + "DATA.DAT", binary_data(), "binary"),
         (odd + "LOGO.PNG", quilt_png(), "picture"),
+        (odd + "ART #1|2.PNG", quilt_png(), "web_escapes"),
         (odd + "PACK.ZIP", zip_bytes([("README.TXT", README.encode("cp437"))]), "zip"),
         (odd + "extras/", None, "subdir"),
         (odd + "extras/INSIDE.ANS", art_small(3, "inside", GREEN), None),

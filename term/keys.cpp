@@ -10,6 +10,8 @@ PendingKey pending_key = {{0, 0}, false};
 
 namespace {
 
+constexpr int TYPED_AHEAD_LIMIT = 4096; // events dropped at most, so a flood cannot hold the door
+
 // PC scan code -> navigation key; codes not listed give KEY_OTHER.
 int nav_from_scan_code(int scan_code) {
     switch (scan_code) {
@@ -88,4 +90,15 @@ bool key_wait(int timeout_ms) {
         wait = timeout_ms < 0 ? timeout_ms : 0;
     }
     return false;
+}
+
+KeyCode key_read_fresh() {
+    term_flush();
+    pending_key.held = false;
+    KitInputEvent event{};
+    int dropped = 0;
+    while (dropped < TYPED_AHEAD_LIMIT && kit_input_event(&event, 0, 0)) {
+        ++dropped;
+    }
+    return key_read();
 }

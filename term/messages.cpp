@@ -1,6 +1,6 @@
-// The catalogue's 46 texts (message m in language l is entry m * 2 + l), as
-// CP437 bytes: the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute
-// 0xA1 and o-acute 0xA2. The four texts naming the host are built once.
+// The message catalogue: one {id, English, Spanish} row per message, as CP437
+// bytes (the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute 0xA1 and
+// o-acute 0xA2). The four texts naming the host are built once.
 #include "term/messages.h"
 
 #include <cstdio>
@@ -16,59 +16,66 @@ char connecting_en[HOST_TEXT_SIZE], connecting_es[HOST_TEXT_SIZE];
 char unreachable_en[HOST_TEXT_SIZE], unreachable_es[HOST_TEXT_SIZE];
 char lost_en[HOST_TEXT_SIZE], lost_es[HOST_TEXT_SIZE];
 
-const char* MESSAGE_CATALOGUE[MESSAGE_COUNT * 2] = {
-    title_en,
-    title_es,
-    connecting_en,
-    connecting_es,
-    unreachable_en,
-    unreachable_es,
-    "Reading the list...",
-    "Leyendo la lista...",
-    "Years",
-    "A\xA4os",
-    "Art packs from %s",
-    "Paquetes de arte de %s",
-    "Files in %s",
-    "Archivos de %s",
-    "(nothing here)",
-    "(no hay nada aqu\xA1)",
-    "|15Enter|08 open  |15Esc|08 back  |15A-Z/0-9|08 jump  |15PgUp/PgDn|08 page",
-    "|15Enter|08 abrir  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar  |15ReP\xA0g/AvP\xA0g|08 "
-    "p\xA0gina",
-    "|15Enter|08 view  |15I|08 pack info  |15Esc|08 back  |15A-Z/0-9|08 jump",
-    "|15Enter|08 ver  |15I|08 info del paquete  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar",
-    "Downloading %s...",
-    "Descargando %s...",
-    "This kind of file can't be shown here.",
-    "Este tipo de archivo no se puede mostrar aqu\xA1.",
-    "See it on the web: ",
-    "Velo en la web: ",
-    "This art is %d columns wide; it may not look right on an 80 column screen.",
-    "Este arte tiene %d columnas; puede verse mal en una pantalla de 80 columnas.",
-    "This pack has no FILE_ID.DIZ.",
-    "Este paquete no tiene FILE_ID.DIZ.",
-    "|08[|15Enter|08] back to the list  |08[|15R|08] redraw",
-    "|08[|15Enter|08] volver a la lista  |08[|15R|08] repetir",
-    lost_en,
-    lost_es,
-    "|15Up/Dn PgUp/PgDn|08 move  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
-    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15A|08 m\xA2"
-    "dem  |15Esc|08 volver   |07%d-%d de %d",
-    "This file is too big to show here.",
-    "Este archivo es demasiado grande para mostrarlo aqu\xA1.",
-    "|15Up/Dn PgUp/PgDn|08 move  |15N/P|08 file  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
-    "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2"
-    "dem  |15Esc|08 volver   "
-    "|07%d-%d de %d",
-    "  |08[|15N/P|08] next/previous",
-    "  |08[|15N/P|08] sig./anterior",
-    "  |08[|15A|08] modem",
-    "  |08[|15A|08] m\xA2"
-    "dem",
-    "unlimited",
-    "sin l\xA1mite",
+struct MessageRow {
+    MessageId id;
+    const char* english;
+    const char* spanish;
 };
+
+// One row per message, in the order of the ids; the checks below keep the two
+// in step when a message is added.
+constexpr MessageRow MESSAGE_CATALOGUE[] = {
+    {MSG_TITLE, title_en, title_es},
+    {MSG_CONNECTING, connecting_en, connecting_es},
+    {MSG_UNREACHABLE, unreachable_en, unreachable_es},
+    {MSG_READING_LIST, "Reading the list...", "Leyendo la lista..."},
+    {MSG_YEARS, "Years", "A\xA4os"},
+    {MSG_PACKS_FROM, "Art packs from %s", "Paquetes de arte de %s"},
+    {MSG_FILES_IN, "Files in %s", "Archivos de %s"},
+    {MSG_NOTHING_HERE, "(nothing here)", "(no hay nada aqu\xA1)"},
+    {MSG_HELP_LIST, "|15Enter|08 open  |15Esc|08 back  |15A-Z/0-9|08 jump  |15PgUp/PgDn|08 page",
+     "|15Enter|08 abrir  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar  |15ReP\xA0g/AvP\xA0g|08 "
+     "p\xA0gina"},
+    {MSG_HELP_FILES, "|15Enter|08 view  |15I|08 pack info  |15Esc|08 back  |15A-Z/0-9|08 jump",
+     "|15Enter|08 ver  |15I|08 info del paquete  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar"},
+    {MSG_DOWNLOADING, "Downloading %s...", "Descargando %s..."},
+    {MSG_CANT_SHOW, "This kind of file can't be shown here.",
+     "Este tipo de archivo no se puede mostrar aqu\xA1."},
+    {MSG_SEE_WEB, "See it on the web: ", "Velo en la web: "},
+    {MSG_TOO_WIDE, "This art is %d columns wide; it may not look right on an 80 column screen.",
+     "Este arte tiene %d columnas; puede verse mal en una pantalla de 80 columnas."},
+    {MSG_NO_DIZ, "This pack has no FILE_ID.DIZ.", "Este paquete no tiene FILE_ID.DIZ."},
+    {MSG_VIEW_DONE, "|08[|15Enter|08] back to the list  |08[|15R|08] redraw",
+     "|08[|15Enter|08] volver a la lista  |08[|15R|08] repetir"},
+    {MSG_CONNECTION_LOST, lost_en, lost_es},
+    {MSG_PAGER_HELP, "|15Up/Dn PgUp/PgDn|08 move  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+     "|15Arr/Ab Re/AvP\xA0g|08 mover  |15A|08 m\xA2"
+     "dem  |15Esc|08 volver   |07%d-%d de %d"},
+    {MSG_TOO_BIG, "This file is too big to show here.",
+     "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
+    {MSG_PAGER_HELP_FLIP,
+     "|15Up/Dn PgUp/PgDn|08 move  |15N/P|08 file  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+     "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2"
+     "dem  |15Esc|08 volver   |07%d-%d de %d"},
+    {MSG_VIEW_KEYS_FLIP, "  |08[|15N/P|08] next/previous", "  |08[|15N/P|08] sig./anterior"},
+    {MSG_VIEW_KEYS_PLAY, "  |08[|15A|08] modem",
+     "  |08[|15A|08] m\xA2"
+     "dem"},
+    {MSG_PLAYBACK_UNLIMITED, "unlimited", "sin l\xA1mite"},
+};
+
+static_assert(sizeof MESSAGE_CATALOGUE / sizeof MESSAGE_CATALOGUE[0] == MESSAGE_COUNT,
+              "one catalogue row per message id");
+
+constexpr bool rows_follow_ids() {
+    for (int i = 0; i < MESSAGE_COUNT; ++i) {
+        if (static_cast<int>(MESSAGE_CATALOGUE[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_follow_ids(), "catalogue row i holds message id i");
 
 struct HostTexts {
     bool built = false;
@@ -98,5 +105,6 @@ const char* message_text(MessageId id) {
     if (index < 0 || index >= MESSAGE_COUNT) {
         return "";
     }
-    return MESSAGE_CATALOGUE[index * 2 + static_cast<int>(current_language)];
+    const MessageRow& row = MESSAGE_CATALOGUE[index];
+    return current_language == LANG_SPANISH ? row.spanish : row.english;
 }

@@ -49,12 +49,12 @@ void blank_rows(Playback* p, int32_t from, int32_t upto) {
 }
 
 // Gives the screen exactly rows rows again after the interpreter emptied it
-// (ESC[2J) or placed a character on the row below it. The cells are there:
-// playback_begin allocated every row and the grid keeps its allocation.
+// (ESC[2J) or placed a character on the row below it, and blanks the spare
+// row under them, which the interpreter takes as blank when it makes it
+// again. The cells are there: playback_begin made every row and the grid
+// keeps its allocation.
 void keep_screen_rows(Playback* p) {
-    if (p->screen.rows < p->rows) {
-        blank_rows(p, p->screen.rows, p->rows);
-    }
+    blank_rows(p, p->screen.rows < p->rows ? p->screen.rows : p->rows, p->rows + 1);
     p->screen.rows = p->rows;
 }
 

@@ -60,29 +60,34 @@ TEST(PlaybackScreen, ReplaysAsATerminalOfTheScreensSize) {
          4,
          1},
         {"a line feed keeps the column", "ab\ncd", {"ab", "  cd", "", "", ""}, 1, 4},
-        {"a wrap on the last row scrolls", "\n\n\n\n" + a80 + "b", {"", "", "", a80, "b"}, 4, 1},
-        {"80 characters and CR LF take one row", a80 + "\r\nb", {a80, "b", "", "", ""}, 1, 1},
+        {"filling the last row scrolls", "\n\n\n\n" + a80 + "b", {"", "", "", a80, "b"}, 4, 1},
+        {"the wrap comes as the last column fills", a80 + "\r\nb", {a80, "", "b", "", ""}, 2, 1},
+        {"full rows on the last row, scrolling each time",
+         "\n\n\n\n" + a80 + std::string(79, 'b') + "\r\n" + a80 + "c",
+         {"", a80, std::string(79, 'b'), a80, "c"},
+         4,
+         1},
         {"cursor moves are held to the screen",
          "\x1b[99BX\x1b[99CY\x1b[99AZ",
-         {std::string(79, ' ') + "Z", "", "", "", "X" + std::string(78, ' ') + "Y"},
+         {"Z", "", "", "X" + std::string(78, ' ') + "Y", ""},
          0,
-         80},
+         1},
+        {"moves up and back are held too",
+         "\x1b[3;3H\x1b[99A\x1b[99Dq",
+         {"q", "", "", "", ""},
+         0,
+         1},
         {"a cursor position beyond the screen",
          "\x1b[50;200HZ",
-         {"", "", "", "", std::string(79, ' ') + "Z"},
+         {"", "", "", std::string(79, ' ') + "Z", ""},
          4,
-         80},
+         0},
         {"ESC[2J clears and homes", "abc\r\nde\x1b[2Jf", {"f", "", "", "", ""}, 0, 1},
         {"the saved cursor comes back",
          "\x1b[3;5H\x1b[sA\x1b[1;1H\x1b[uB",
          {"", "", "    B", "", ""},
          2,
          5},
-        {"a colour change keeps the wrap after the last column",
-         a80 + "\x1b[31mb",
-         {a80, "b", "", "", ""},
-         1,
-         1},
         {"ten thousand line feeds",
          std::string(10000, '\n') + "end",
          {"", "", "", "", "end"},
@@ -214,15 +219,15 @@ TEST(PlaybackDrawing, SendsOnlyTheDoorsOwnDrawingOfWhatChanged) {
 }
 
 TEST(PlaybackDrawing, NeverWritesTheBottomRightCell) {
-    Played played(std::string(4 * 80, '-') + std::string(80, '#'), 5);
+    // The last row erased in blue: its last cell too is blue on the screen.
+    Played played("\x1b[5;1H\x1b[44m\x1b[K", 5);
     Playback& p = played.playback;
     p.rate = UNLIMITED;
     p.label_until_ms = 0;
     playback_tick(&p, 0);
     term_flush();
     const std::string out = test_kit_take_output();
-    EXPECT_NE(out.find(std::string(79, '#')), std::string::npos);
-    EXPECT_EQ(out.find(std::string(80, '#')), std::string::npos);
+    EXPECT_EQ(out, "\x1b[5;1H\x1b[0;37;44m" + std::string(79, ' ') + "\x1b[5;1H") << out;
 }
 
 TEST(PlaybackLabel, NamesTheRate) {
