@@ -53,6 +53,8 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "dem  |15Esc|08 volver   |07%d-%d de %d"},
     {MSG_TOO_BIG, "This file is too big to show here.",
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
+    {MSG_LIST_INCOMPLETE, "  |08(list incomplete: the archive sent too much)",
+     "  |08(lista incompleta: el archivo envi\xA2 demasiado)"},
     {MSG_PAGER_HELP_FLIP,
      "|15Up/Dn PgUp/PgDn|08 move  |15N/P|08 file  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
      "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2"
