@@ -314,6 +314,15 @@ void render_cells(const uint16_t* cells, int32_t count, int* last_attribute) {
     }
 }
 
+void render_attribute(int attribute, int* last_attribute) {
+    if (attribute == *last_attribute) {
+        return;
+    }
+    char seq[RENDITION_SIZE];
+    term_write(seq, append_rendition(seq, attribute));
+    *last_attribute = attribute;
+}
+
 void render_row(const CellGrid* grid, int32_t row) {
     static const BlankRow blank;
     int last = ATTRIBUTE_NONE;

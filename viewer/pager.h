@@ -34,3 +34,6 @@ void render_row(const CellGrid* grid, int32_t row);
 // sequence where the attribute differs from *last_attribute (-1: none sent
 // yet), which is updated; bytes below 32 and 255 as spaces.
 void render_cells(const uint16_t* cells, int32_t count, int* last_attribute);
+// Sends only the colour sequence of attribute, when it differs from
+// *last_attribute (which is updated).
+void render_attribute(int attribute, int* last_attribute);

@@ -61,6 +61,7 @@ void keep_screen_rows(Playback* p) {
 // The screen moves up by lines rows; the rows that come in at the bottom are
 // blank. Rows below the screen (a character that wrapped there) come up too.
 void scroll_up(Playback* p, int32_t lines) {
+    p->scrolled = p->scrolled + lines < p->rows ? p->scrolled + lines : p->rows;
     const int32_t held = p->screen.rows; // may be rows + 1
     if (lines < held) {
         std::memmove(screen_cells(p, 0), screen_cells(p, lines),
@@ -131,9 +132,34 @@ void compose(Playback* p, bool with_label) {
     }
 }
 
+// Has the caller's terminal scroll as the screen did since the last
+// drawing, so that only the rows that came in need drawing: line feeds on
+// the last row, in light grey on black, the colour of the rows coming in.
+void send_scroll(Playback* p) {
+    const int32_t lines = p->scrolled;
+    p->scrolled = 0;
+    if (lines <= 0 || lines >= p->rows) {
+        return; // every row changed: drawing them is as cheap
+    }
+    term_goto(p->rows, 1);
+    render_attribute(BLANK_CELL >> 8, &p->last_attribute);
+    for (int32_t i = 0; i < lines; ++i) {
+        term_write_str("\n");
+    }
+    const size_t moved = static_cast<size_t>(lines) * PLAYBACK_COLUMNS;
+    std::memmove(p->shown.data(), p->shown.data() + moved,
+                 (p->shown.size() - moved) * sizeof(uint16_t));
+    for (size_t i = p->shown.size() - moved; i < p->shown.size(); ++i) {
+        p->shown[i] = BLANK_CELL;
+    }
+    p->cursor_row = p->rows - 1; // a line feed keeps the column
+    p->cursor_col = 0;
+}
+
 // Sends the cells of `wanted` that differ from `shown`, in runs along each
 // row, and parks the cursor where the art's cursor is.
 void send_changes(Playback* p) {
+    send_scroll(p);
     for (int32_t r = 0; r < p->rows; ++r) {
         // The bottom right cell is never written: some terminals scroll
         // the moment it is.

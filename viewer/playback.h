@@ -35,6 +35,7 @@ struct Playback {
     bool drawn = false;             // a drawing was made
     int64_t label_until_ms = 0;     // the rate label shows until then
     bool label_shown = false;       // the caller's screen holds the label
+    int32_t scrolled = 0;           // rows the screen moved up since the last drawing
     int last_attribute = -1;        // colour last sent, -1 unknown
     int cursor_row = -1;            // where the caller's cursor is, -1 unknown
     int cursor_col = -1;

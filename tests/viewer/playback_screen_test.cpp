@@ -57,26 +57,33 @@ void expect_same_screen(const Playback& p, const VtermScreen& term, const char* 
     }
 }
 
-TEST(PlaybackScreen, IsWhatATerminalShowsOfTheFile) {
+// The animation's playback on a 10-row screen, begun at time 0.
+struct AnimationPlayback {
     const std::string content = animation();
-    test_kit_reset();
     Playback p;
-    ASSERT_TRUE(playback_begin(&p, reinterpret_cast<const uint8_t*>(content.data()),
-                               static_cast<int32_t>(content.size()), 0, ROWS, 0));
+    AnimationPlayback() {
+        test_kit_reset();
+        EXPECT_TRUE(playback_begin(&p, reinterpret_cast<const uint8_t*>(content.data()),
+                                   static_cast<int32_t>(content.size()), 0, ROWS, 0));
+    }
+    ~AnimationPlayback() {
+        playback_end(&p);
+    }
+};
+
+TEST(PlaybackScreen, IsWhatATerminalShowsOfTheFile) {
+    AnimationPlayback played;
+    Playback& p = played.p;
     p.rate = PLAYBACK_RATE_COUNT - 1;
     playback_advance(&p, 0);
     VtermScreen term(ROWS, PLAYBACK_COLUMNS);
-    term.feed(content);
+    term.feed(played.content);
     expect_same_screen(p, term, "whole file");
-    playback_end(&p);
 }
 
 TEST(PlaybackDrawing, KeepsTheCallersScreenEqualToThePlayback) {
-    const std::string content = animation();
-    test_kit_reset();
-    Playback p;
-    ASSERT_TRUE(playback_begin(&p, reinterpret_cast<const uint8_t*>(content.data()),
-                               static_cast<int32_t>(content.size()), 0, ROWS, 0));
+    AnimationPlayback played;
+    Playback& p = played.p;
     VtermScreen caller(ROWS, PLAYBACK_COLUMNS);
     // Slow, then faster, with the label coming and going over the top row.
     playback_step_rate(&p, -1, 0);
@@ -99,7 +106,6 @@ TEST(PlaybackDrawing, KeepsTheCallersScreenEqualToThePlayback) {
     caller.feed(test_kit_take_output());
     expect_same_screen(p, caller, "the last frame");
     EXPECT_GT(frames, 100);
-    playback_end(&p);
 }
 
 } // namespace

@@ -218,6 +218,24 @@ TEST(PlaybackDrawing, SendsOnlyTheDoorsOwnDrawingOfWhatChanged) {
     EXPECT_TRUE(std::regex_search(gone, std::regex("\x1b\\[1;70H(\x1b\\[0;37;40m)? {11}"))) << gone;
 }
 
+TEST(PlaybackDrawing, ScrollsTheCallersScreenRatherThanDrawingItAgain) {
+    const std::string first = "1\r\n2\r\n3\r\n4\r\n5";
+    Played played(first + "\r\n6\r\n7", 5);
+    Playback& p = played.playback;
+    p.rate = UNLIMITED;
+    p.label_until_ms = 0;
+    p.length = static_cast<int32_t>(first.size()); // the rest has not come yet
+    playback_tick(&p, 0);
+    term_flush();
+    test_kit_take_output();
+    p.length = static_cast<int32_t>(played.content.size());
+    playback_tick(&p, 40);
+    term_flush();
+    // Two line feeds on the last row (the colour is light grey on black
+    // already), then the two rows that came in.
+    EXPECT_EQ(test_kit_take_output(), "\x1b[5;1H\n\n\x1b[4;1H6\x1b[5;1H7");
+}
+
 TEST(PlaybackDrawing, NeverWritesTheBottomRightCell) {
     // The last row erased in blue: its last cell too is blue on the screen.
     Played played("\x1b[5;1H\x1b[44m\x1b[K", 5);
