@@ -61,9 +61,10 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
         kit_parse_command_line(command_line.text);
     }
     kit.show_window_command = show_window_command;
-    kit_init();
+    // Before kit_init: the limits hold from the session's first moment.
     kit.inactivity_seconds = INACTIVITY_SECONDS;
     kit.inactivity_warning_seconds = 0;
+    kit_init();
 
     net_startup(); // a failure shows up as the unreachable-archive notice
 

@@ -1,8 +1,7 @@
 // The door session: kit_init (drop file, link, time allowed), kit_display,
-// kit_exit and the session_* operations the input side relies on. The end
+// kit_exit and the InputLink record the input side works through. The end
 // of the session is claimed once (first caller wins) so that the main
 // thread, the input threads and signal handlers never end it twice.
-#include "kit/session.h"
 
 #include <atomic>
 #include <cctype>
@@ -18,6 +17,7 @@
 
 #include "kit/cp437.h"
 #include "kit/dropfile.h"
+#include "kit/input.h"
 #include "kit/kit.h"
 #include "kit/link.h"
 #include "kit/options.h"
@@ -72,8 +72,11 @@ struct Session {
 
 Session session;
 std::atomic<bool> session_ending{false};
-std::atomic<bool> link_broken{false}; // a write failed: send nothing more
-std::timed_mutex output_lock;         // one writer at a time on the link
+std::atomic<bool> link_broken{false};   // a write failed: send nothing more
+std::timed_mutex output_lock;           // one writer at a time on the link
+const char* texts[KIT_TEXT_COUNT] = {}; // the door's texts; null: the kit's own
+
+[[noreturn]] void session_end(int exit_code, const char* message);
 
 [[noreturn]] void init_failed(const char* what) {
     char text[KIT_PATH_SIZE + KIT_MESSAGE_SIZE + 64];
@@ -117,6 +120,54 @@ bool write_encoded(const uint8_t* bytes, size_t count, int timeout_ms) {
         count -= used;
     }
     return true;
+}
+
+// --- the input side's view of the session ----------------------------------
+
+int read_from_caller(uint8_t* buffer, int size) {
+    return link_read(buffer, size);
+}
+
+void display_to_caller(const char* bytes, int count) {
+    kit_display(bytes, count, 0);
+}
+
+void send_raw_to_caller(const uint8_t* bytes, int count) {
+    if (count <= 0 || link_broken) {
+        return;
+    }
+    bool ok;
+    {
+        std::lock_guard<std::timed_mutex> hold(output_lock);
+        ok = link_write(bytes, static_cast<size_t>(count), -1);
+    }
+    if (!ok) {
+        link_broken = true;
+        session_end(KIT_EXIT_CARRIER_LOST, nullptr);
+    }
+}
+
+void end_from_input(int exit_code, const char* message) {
+    session_end(exit_code, message);
+}
+
+const char* text_for_caller(KitText id) {
+    int i = static_cast<int>(id);
+    return (i >= 0 && i < KIT_TEXT_COUNT) ? texts[i] : nullptr;
+}
+
+InputLink input_link() {
+    InputLink link;
+    link.read = read_from_caller;
+    link.display = display_to_caller;
+    link.send_raw = send_raw_to_caller;
+    link.end = end_from_input;
+    link.text = text_for_caller;
+    link.settings = &kit_settings();
+    link.telnet = session.telnet;
+    link.ansi = kit_caller_has_ansi();
+    link.seconds_allowed = session.seconds_allowed;
+    return link;
 }
 
 } // namespace
@@ -177,7 +228,7 @@ void kit_init() {
         link_seconds_allowed(from ? from->seconds_left : DROP_NO_LIMIT, options.time_left_minutes,
                              options.max_time_minutes);
     session.started = true;
-    input_start();
+    input_start(input_link());
 }
 
 void kit_display(const char* bytes, int count, int) {
@@ -215,6 +266,8 @@ void kit_exit(int errorlevel, int hang_up) {
     }
 }
 
+namespace {
+
 void session_end(int exit_code, const char* message) {
     if (!session_claim_end()) {
         link_park(); // the first caller ends the process
@@ -231,22 +284,7 @@ void session_end(int exit_code, const char* message) {
     _exit(exit_code_after_leak_check(exit_code));
 }
 
-int session_link_read(uint8_t* buffer, int size) {
-    return link_read(buffer, size);
-}
-
-bool session_link_is_telnet() {
-    return session.telnet;
-}
-
-int64_t session_seconds_allowed() {
-    return session.seconds_allowed;
-}
-
-void kit_screen_size(int* columns, int* rows) {
-    *columns = 80;
-    *rows = 25;
-}
+} // namespace
 
 bool kit_output_utf8() {
     return session.utf8;
@@ -260,4 +298,9 @@ long kit_seconds_left() {
     return -1;
 }
 
-void kit_set_text(KitText, const char*) {}
+void kit_set_text(KitText id, const char* text) {
+    int i = static_cast<int>(id);
+    if (i >= 0 && i < KIT_TEXT_COUNT) {
+        texts[i] = text;
+    }
+}
