@@ -23,6 +23,7 @@ struct TestKit {
     int exits = 0;
     int screen_columns = 80; // what kit_screen_size reports
     int screen_rows = 25;
+    std::vector<std::string> log_lines; // every kit_log text, without date and node
 };
 
 TestKit& test_kit();
