@@ -345,6 +345,14 @@ void input_start(const InputLink& link) {
     }
 }
 
+void input_sync_settings() {
+    InputState& s = input_state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.started) {
+        sync_settings(s);
+    }
+}
+
 void kit_screen_size(int* columns, int* rows) {
     InputState& s = input_state();
     std::unique_lock<std::mutex> held(s.lock);

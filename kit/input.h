@@ -28,7 +28,7 @@ struct InputLink {
     // The texts the kit shows the caller; null: the kit's English ones.
     const char* (*text)(KitText id) = nullptr;
     // The door's settings: the inactivity limit and warning are read at
-    // input_start and again at every key wait. Null: no limit.
+    // input_start, at every key wait and by input_sync_settings. Null: no limit.
     const KitSettings* settings = nullptr;
     bool telnet = false;          // input goes through the telnet filter; NAWS is asked for
     bool ansi = true;             // escape sequences may be sent (size query, warning)
@@ -40,6 +40,11 @@ struct InputLink {
 // answer: kit_screen_size waits for it, briefly, the first time). Runs once;
 // a later call does nothing. Ends the session when a thread cannot start.
 void input_start(const InputLink& link);
+
+// Takes the door's inactivity settings into the timer now, as every key wait
+// does: for a door that writes them after kit_init and then draws before it
+// first waits for a key (kit_display calls this).
+void input_sync_settings();
 
 // Milliseconds on the steady clock.
 int64_t input_now_ms();

@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from conftest import BUILD_DIR, NAWS_REQUEST, SIZE_QUERY, WAIT_S, POLL_S
+from conftest import BUILD_DIR, DOWN, HOME, NAWS_REQUEST, SIZE_QUERY, WAIT_S, POLL_S
 
 PROBE = os.path.join(BUILD_DIR, "tests", "kit", "input_probe")
 IAC, SB, SE, WILL, WONT = 255, 250, 240, 251, 252
@@ -146,9 +146,22 @@ def test_inactivity_warning_shown_then_taken_away_by_a_key(probe):
     assert p.proc.wait(WAIT_S) == 4
 
 
-@pytest.mark.parametrize("on_socket", [False, True], ids=["pipe", "socket"])
-def test_inactivity_limit_while_the_door_never_waits_for_a_key(probe, on_socket):
-    p = probe(["-PROBE-IDLE1", "-PROBE-BUSY"], on_socket=on_socket)
+@pytest.mark.parametrize("on_socket,extra", [(False, []), (True, []), (False, ["-PROBE-LATE"])],
+                         ids=["pipe", "socket", "limit set after kit_init"])
+def test_inactivity_limit_while_the_door_never_waits_for_a_key(probe, on_socket, extra):
+    p = probe(["-PROBE-IDLE1", "-PROBE-BUSY", *extra], on_socket=on_socket)
     p.read_until(b"ready\r\n")
     p.read_until(b"No key pressed for a while: returning you to the BBS.")
     assert p.proc.wait(WAIT_S) == 4
+
+
+def test_64_kib_of_down_arrows_at_the_year_list_give_no_esc(browse, archive):
+    # Far more type-ahead than the kit keeps: whole keys are dropped, and
+    # no Esc is made of a cut sequence (Esc here would end the door).
+    d = browse()
+    years = archive["years"]
+    d.send(DOWN * (65536 // len(DOWN) + 1))
+    d.wait_for(lambda d: d.row(22).strip() == "%d/%d" % (len(years), len(years)), row=22)
+    d.send(HOME)
+    d.wait_for(lambda d: d.row(22).strip() == "1/%d" % len(years), row=22)
+    assert d.running()

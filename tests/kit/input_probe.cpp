@@ -4,7 +4,9 @@
 // door does), says "ready" and then echoes every input event as a line of
 // text: "c<byte>" for a character, "x<scan code>" for an extended key.
 // "-PROBE-SIZE" first says "size <columns>x<rows>" (kit_screen_size) and
-// again at every "s" typed; "-PROBE-BUSY" never waits for a key.
+// again at every "s" typed; "-PROBE-BUSY" never waits for a key;
+// "-PROBE-LATE" sets the limits after kit_init instead, before its first
+// output.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@ int idle_seconds = 0;
 int warn_seconds = 0;
 bool report_size = false;
 bool busy = false;
+bool late = false;
 
 bool number_option(const char* word, const char* name, int* value) {
     size_t length = std::strlen(name);
@@ -42,6 +45,10 @@ int probe_hook(const char* word) {
     }
     if (std::strcmp(word + 1, "PROBE-BUSY") == 0) {
         busy = true;
+        return 1;
+    }
+    if (std::strcmp(word + 1, "PROBE-LATE") == 0) {
+        late = true;
         return 1;
     }
     return 0;
@@ -67,6 +74,9 @@ int main(int argc, char** argv) {
     std::snprintf(settings.program_name, sizeof settings.program_name, "input probe");
     settings.option_hook = probe_hook;
     kit_parse_arguments(argc, argv);
+    if (late) {
+        kit_init();
+    }
     settings.inactivity_seconds = static_cast<uint16_t>(idle_seconds);
     settings.inactivity_warning_seconds = static_cast<uint16_t>(warn_seconds);
     kit_init();
