@@ -300,7 +300,7 @@ def test_esc_during_a_slow_step_goes_back_and_the_next_request_works(door, tmp_p
         d.send(ENTER)
         d.wait_for("Reading the list..." if place == "pack" else "Downloading", timeout=5)
         started = time.monotonic()
-        d.send("x", ESC)  # a key typed meanwhile is dropped; Esc leaves
+        d.send("q", ESC)  # Q typed meanwhile is dropped (kept, it would leave the list); Esc leaves
         back = PACKS if place == "pack" else FILES
         d.wait_for(lambda d: back in d.row(3) and d.row(22).strip() == "1/1", timeout=5)
         took = time.monotonic() - started
