@@ -142,22 +142,20 @@ void write_sideways_help(const CellGrid* grid, int32_t left) {
     term_printf_pipe(message_text(MSG_WIDE_HELP), left + 1, left + SCREEN_COLUMNS, grid->width);
 }
 
-// Screen rows a line of text takes: a terminal that wraps at once moves on
-// after the 80th column.
-int rows_of(const char* text) {
-    return static_cast<int>(std::strlen(text)) / SCREEN_COLUMNS + 1;
-}
-
+// One row from column 1, cut at column 79 like the address below it.
 void write_credits(const char* credits) {
     term_print_pipe("|15");
-    term_write_text(credits, -1);
+    term_write_text_cut(credits, SCREEN_COLUMNS - 1);
 }
 
+// From column 1; an address too long for the row is cut at column 79, so
+// it never wraps over the lines below it.
 void write_web_address(const char* web_address) {
+    const char* see_web = message_text(MSG_SEE_WEB);
     term_print_pipe("|08");
-    term_print_pipe(message_text(MSG_SEE_WEB));
+    term_print_pipe(see_web);
     term_print_pipe("|07");
-    term_write_text(web_address, -1);
+    term_write_text_cut(web_address, SCREEN_COLUMNS - 1 - static_cast<int>(std::strlen(see_web)));
 }
 
 // Rows the short view writes under the art: the address and the prompt,
@@ -187,8 +185,7 @@ void short_view_draw(const CellGrid* grid, const ViewFile& file, int32_t left) {
     term_set_color(7, 0);
     // The credits only where they leave the rest on the screen: scrolling
     // would push the art's first rows off it.
-    if (file.credits[0] != '\0' &&
-        grid->rows + rows_of(file.credits) + short_view_notice_rows(grid) <= screen_rows()) {
+    if (file.credits[0] != '\0' && grid->rows + 1 + short_view_notice_rows(grid) <= screen_rows()) {
         write_credits(file.credits);
         term_write_str("\r\n");
     }
