@@ -550,6 +550,14 @@ TEST(Credits, OnTheScreensThatEndTheView) {
          art(30) + sauce(Sauce{80, 0, "|12red", "", "", ""}),
          {ch('q'), ch('x')},
          "\x1b[0;1;37;40m\"|12red\"\r\n"},
+        {"every field at full length: cut at column 79",
+         art(30) + sauce(Sauce{80, 0, std::string(35, 'T'), std::string(20, 'A'),
+                               std::string(20, 'G'), "20120604"}),
+         {ch('q'), ch('x')},
+         ("\"" + std::string(35, 'T') + "\" by " + std::string(20, 'A') + " of " +
+          std::string(20, 'G') + ", 2012-06-04")
+                 .substr(0, 79) +
+             "\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
