@@ -10,6 +10,16 @@ PendingKey pending_key = {{0, 0}, false};
 
 namespace {
 
+KeyWaitHook next_wait_hook = nullptr;
+
+void run_wait_hook() {
+    KeyWaitHook hook = next_wait_hook;
+    next_wait_hook = nullptr;
+    if (hook != nullptr) {
+        hook();
+    }
+}
+
 constexpr int TYPED_AHEAD_LIMIT = 4096; // events dropped at most, so a flood cannot hold the door
 
 // PC scan code -> navigation key; codes not listed give KEY_OTHER.
@@ -51,8 +61,13 @@ bool key_from_event(const KitInputEvent& event, KeyCode* key) {
 
 } // namespace
 
+void key_on_next_wait(KeyWaitHook hook) {
+    next_wait_hook = hook;
+}
+
 KeyCode key_read() {
     term_flush();
+    run_wait_hook();
     if (pending_key.held) {
         pending_key.held = false;
         return pending_key.key;

@@ -183,7 +183,11 @@ class Door:
         self._utf8 = codecs.getincrementaldecoder("utf-8")("replace") if utf8 else None
         full_env = dict(os.environ, QUILT_ARCHIVE_HOST=HOST, QUILT_ARCHIVE_PORT=str(port),
                         QUILT_NET_TIMEOUT_MS=str(NET_TIMEOUT_MS))
-        full_env.update(env or {})
+        for name, value in (env or {}).items():  # None removes a variable
+            if value is None:
+                full_env.pop(name, None)
+            else:
+                full_env[name] = value
         self.proc = subprocess.Popen([QUILT_BIN, "-STDIO", *args], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=full_env)
@@ -336,6 +340,16 @@ def browse(archive, ftp, door):
     def start(args=(), utf8=False, title="Years"):
         d = door(args, ftp.port, utf8)
         d.wait_list(title)
+        return d
+    return start
+
+
+@pytest.fixture
+def browse_with_env(archive, ftp, door):
+    """browse, with environment variables of the test's own."""
+    def start(env, args=()):
+        d = door(args, ftp.port, env=env)
+        d.wait_list("Years")
         return d
     return start
 

@@ -21,6 +21,7 @@ struct TestKit {
     std::deque<KitInputEvent> script; // events still to deliver
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
+    std::vector<std::string> log_lines; // every kit_log text, without date and node
 };
 
 TestKit& test_kit();
