@@ -1,6 +1,6 @@
 // The message catalogue: one {id, English, Spanish} row per message, as CP437
 // bytes (the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute 0xA1 and
-// o-acute 0xA2). The four texts naming the host are built once.
+// o-acute 0xA2, its quotation marks 0xAE and 0xAF). The four texts naming the host are built once.
 #include "term/messages.h"
 
 #include <cstdio>
@@ -42,19 +42,30 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
     {MSG_CANT_SHOW, "This kind of file can't be shown here.",
      "Este tipo de archivo no se puede mostrar aqu\xA1."},
     {MSG_SEE_WEB, "See it on the web: ", "Velo en la web: "},
-    {MSG_TOO_WIDE, "This art is %d columns wide; it may not look right on an 80 column screen.",
-     "Este arte tiene %d columnas; puede verse mal en una pantalla de 80 columnas."},
+    {MSG_WIDE_HELP, "|15Left/Right|08 columns %d-%d of %d", "|15Izq/Der|08 columnas %d-%d de %d"},
     {MSG_NO_DIZ, "This pack has no FILE_ID.DIZ.", "Este paquete no tiene FILE_ID.DIZ."},
     {MSG_VIEW_DONE, "|08[|15Enter|08] back to the list  |08[|15R|08] redraw",
      "|08[|15Enter|08] volver a la lista  |08[|15R|08] repetir"},
     {MSG_CONNECTION_LOST, lost_en, lost_es},
-    {MSG_PAGER_HELP,
-     "|15Up/Down|08 line  |15PgUp/PgDn|08 page  |15Home/End  |15Esc|08 back   |07%d-%d of %d",
-     "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d"},
+    {MSG_PAGER_HELP, "|15Up/Dn PgUp/PgDn|08 move  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+     "|15Arr/Ab Re/AvP\xA0g|08 mover  |15A|08 m\xA2"
+     "dem  |15Esc|08 volver   |07%d-%d de %d"},
     {MSG_TOO_BIG, "This file is too big to show here.",
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
     {MSG_LIST_INCOMPLETE, "  |08(list incomplete: the archive sent too much)",
      "  |08(lista incompleta: el archivo envi\xA2 demasiado)"},
+    {MSG_PAGER_HELP_FLIP,
+     "|15Up/Dn PgUp/PgDn|08 move  |15N/P|08 file  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+     "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2"
+     "dem  |15Esc|08 volver   |07%d-%d de %d"},
+    {MSG_VIEW_KEYS_FLIP, "  |08[|15N/P|08] next/previous", "  |08[|15N/P|08] sig./anterior"},
+    {MSG_VIEW_KEYS_PLAY, "  |08[|15A|08] modem",
+     "  |08[|15A|08] m\xA2"
+     "dem"},
+    {MSG_PLAYBACK_UNLIMITED, "unlimited", "sin l\xA1mite"},
+    {MSG_CREDITS_TITLE, "\"%s\"", "\xAE%s\xAF"},
+    {MSG_CREDITS_BY, "by %s", "por %s"},
+    {MSG_CREDITS_BY_OF, "by %s of %s", "por %s de %s"},
     {MSG_KIT_TIME_UP, "Your time in this door is used up: returning you to the BBS.",
      "Se agot\xA2 tu tiempo en esta puerta: vuelves a la BBS."},
     {MSG_KIT_INACTIVITY, "No key pressed for a while: returning you to the BBS.",

@@ -18,18 +18,25 @@ enum MessageId {
     MSG_DOWNLOADING = 10,
     MSG_CANT_SHOW = 11,
     MSG_SEE_WEB = 12,
-    MSG_TOO_WIDE = 13,
+    MSG_WIDE_HELP = 13, // the sideways keys and the columns shown, for art wider than 80
     MSG_NO_DIZ = 14,
     MSG_VIEW_DONE = 15,
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
     MSG_LIST_INCOMPLETE = 19,
-    MSG_KIT_TIME_UP = 20,      // the kit's: the caller's time in the door is used up
-    MSG_KIT_INACTIVITY = 21,   // the kit's: no key for the inactivity limit
-    MSG_KIT_IDLE_WARNING = 22, // the kit's: one line shown before that limit
+    MSG_PAGER_HELP_FLIP = 20,    // the pager's key help in a file list (N/P)
+    MSG_VIEW_KEYS_FLIP = 21,     // after the short view's and end screen's prompts
+    MSG_VIEW_KEYS_PLAY = 22,     // after the short view's prompt
+    MSG_PLAYBACK_UNLIMITED = 23, // the playback rate label without a modem
+    MSG_CREDITS_TITLE = 24,      // the art's title in quotation marks
+    MSG_CREDITS_BY = 25,         // who made it: the author, or the group when no author is named
+    MSG_CREDITS_BY_OF = 26,      // the author and the group
+    MSG_KIT_TIME_UP = 27,        // the kit's: the caller's time in the door is used up
+    MSG_KIT_INACTIVITY = 28,     // the kit's: no key for the inactivity limit
+    MSG_KIT_IDLE_WARNING = 29,   // the kit's: one line shown before that limit
 };
-constexpr int MESSAGE_COUNT = 23;
+constexpr int MESSAGE_COUNT = 30;
 
 extern Language current_language;
 

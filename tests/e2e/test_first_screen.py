@@ -1,32 +1,30 @@
 """The first screen, as a caller on a stdio link sees it."""
 import os
+import select
 import subprocess
-import threading
+import time
 
-from conftest import after_size_query
+from conftest import WAIT_S, after_size_query
 
 QUILT = os.environ.get("QUILT_BIN", "build/quilt")
-KEY_EVERY_S = 0.2  # the notice drops keys typed before it: keep pressing until the door ends
+NOTICE_END = b"Enter\x1b[0;37;40m]"  # the notice's last words: it now waits for a key
 
 
-def press_enter_until_exit(door):
-    """Sends Enter now and then until the door has ended; returns all it wrote."""
-    def press():
-        while door.poll() is None:
-            try:
-                door.stdin.write(b"\r")
-                door.stdin.flush()
-            except (BrokenPipeError, ValueError):
-                return
-            stopped.wait(KEY_EVERY_S)
-
-    stopped = threading.Event()
-    presser = threading.Thread(target=press, daemon=True)
-    presser.start()
-    out = door.stdout.read()
-    stopped.set()
-    presser.join()
-    return out
+def enter_after_the_notice(door):
+    """Reads the door's output up to the notice, presses Enter (keys typed
+    before a notice are the door's to drop), then reads to the end."""
+    out = b""
+    deadline = time.monotonic() + WAIT_S
+    while NOTICE_END not in out and time.monotonic() < deadline:
+        ready, _, _ = select.select([door.stdout], [], [], 0.1)
+        if ready:
+            chunk = os.read(door.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            out += chunk
+    door.stdin.write(b"\r")
+    door.stdin.flush()
+    return out + door.stdout.read()
 
 
 def test_connecting_message_then_unreachable_notice_then_cleared_screen():
@@ -36,7 +34,7 @@ def test_connecting_message_then_unreachable_notice_then_cleared_screen():
     door = subprocess.Popen([QUILT, "-STDIO"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             env=env)
     try:
-        out = press_enter_until_exit(door)  # any key ends the notice
+        out = enter_after_the_notice(door)  # any key ends the notice
         code = door.wait(timeout=30)
     finally:
         door.kill()
@@ -56,7 +54,7 @@ def test_drop_file_directory_with_a_space_in_its_name(tmp_path):
     door = subprocess.Popen([QUILT, "-D", str(node)], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     try:
-        out = press_enter_until_exit(door)
+        out = enter_after_the_notice(door)
         code = door.wait(timeout=30)
     finally:
         door.kill()
