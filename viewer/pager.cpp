@@ -116,15 +116,18 @@ void write_web_address(const char* web_address) {
     term_write_text(web_address, -1);
 }
 
-bool fits_short_view(const CellGrid* grid) {
-    return grid->rows <= screen_rows() - PAGER_FOOTER_ROWS;
+// The short view's art, its web address and prompt lines, and for wide art
+// the width notice, all on the screen: a line more would scroll it.
+bool fits_short_view(const CellGrid* grid, int32_t sauce_width) {
+    const int32_t notice_rows = sauce_width > SCREEN_COLUMNS ? 1 : 0;
+    return grid->rows + notice_rows <= screen_rows() - PAGER_FOOTER_ROWS;
 }
 
 // ACTION_STAY when the screen has become too short for the art, which is then paged.
 ViewAction short_view(const CellGrid* grid, int32_t sauce_width, const char* web_address,
                       const ViewFile& file) {
     for (;;) {
-        if (!fits_short_view(grid)) {
+        if (!fits_short_view(grid, sauce_width)) {
             return ACTION_STAY;
         }
         term_set_color(7, 0);
@@ -341,7 +344,7 @@ ViewExit art_view(const uint8_t* bytes, int32_t length, const char* web_address,
     int32_t content_length = sauce_scan(bytes, length, &sauce_width, &ice);
     GridOwner owner{ansi_interpret(bytes, content_length, sauce_width, ice)};
     const ViewFile file = {bytes, content_length, ice, neighbours};
-    if (fits_short_view(&owner.grid)) {
+    if (fits_short_view(&owner.grid, sauce_width)) {
         ViewAction action = short_view(&owner.grid, sauce_width, web_address, file);
         if (action != ACTION_STAY) {
             return exit_of(action);

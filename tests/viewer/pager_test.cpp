@@ -261,6 +261,7 @@ TEST(ShortView, Sessions) {
         {"R and r redraw", art(5), {ch('R'), ch('r'), ch('\r')}, 3, false},
         {"navigation keys are passed over", art(5), {UP, PGDN, LEFT, ch(27)}, 1, false},
         {"132 columns: notice with the record's width", art(10, 132, 132), {ch('x')}, 1, true},
+        {"132 columns: the notice fits under 22 rows", art(22, 132), {ch('x')}, 1, true},
         {"the notice on every redraw", art(10, 132, 132), {ch('r'), ch('x')}, 2, true},
     };
     for (const auto& c : cases) {
@@ -276,10 +277,13 @@ TEST(ShortView, Sessions) {
 }
 
 TEST(ShortView, TooWideArtOfManyRowsIsPagedWithoutNotice) {
-    std::string out = view(art(40, 132, 132), {ch('q'), ch('x')});
-    EXPECT_EQ(footers(out), std::vector<std::string>{"1-23"});
-    EXPECT_EQ(count(out, "columns wide"), 0);
-    EXPECT_EQ(out.find('B'), std::string::npos);
+    // 23 rows and the notice under them would scroll a 25-row screen.
+    for (const std::string& file : {art(40, 132, 132), art(23, 132)}) {
+        std::string out = view(file, {ch('q'), ch('x')});
+        EXPECT_EQ(footers(out), std::vector<std::string>{"1-23"});
+        EXPECT_EQ(count(out, "columns wide"), 0);
+        EXPECT_EQ(out.find('B'), std::string::npos);
+    }
 }
 
 TEST(ShortView, NoticeShowsTheRecordWidthNotTheGrid) {
