@@ -630,7 +630,7 @@ def archive_plan():
     raw = lambda year, pack: "%s/%s/raw/" % (year, pack)
     welcome, tall, odd = raw(2024, "quilt-welcome"), raw(2024, "tall-tales"), raw(2024, "unshowables")
     flip = raw(2024, "zoetrope")
-    today = raw(2024, "night-shift")
+    studio = raw(2024, "studio-nights")
     plan = [
         ("1999.txt", b"Not a year: a file in /pack.\r\n", "pack_file"),
         ("mist/fog/raw/FOG.ANS", art_small(1, "fog", GREY), "not_a_year"),
@@ -650,11 +650,11 @@ def archive_plan():
         (flip + "FILM.GIF", b"GIF89a" + bytes(64), "flip_unshowable"),
         (flip + "SPINNER.ANS", art_motion(), "animation"),
         (flip + "TOWER.ANS", art_tall(40, 8, [LBLUE, LCYAN, WHITE], "floor"), "flip_last"),
-        (today + "DUSK256.ANS", art_dusk256(), "colours256"),
-        (today + "ICEFLOE.ANS", art_icefloe(), "ice"),
-        (today + "PALETTE.ANS", art_palette(), "osc"),
-        (today + "SKYLINE.ANS", art_skyline(), "idiom"),
-        (today + "FILE_ID.DIZ", b"Night shift: art as today's editors\r\nsave it: iCE colours, 256 colours,\r\n"
+        (studio + "DUSK256.ANS", art_dusk256(), "colours256"),
+        (studio + "ICEFLOE.ANS", art_icefloe(), "ice"),
+        (studio + "PALETTE.ANS", art_palette(), "osc"),
+        (studio + "SKYLINE.ANS", art_skyline(), "idiom"),
+        (studio + "FILE_ID.DIZ", b"Studio nights: art as today's editors\r\nsave it: iCE colours, 256 colours,\r\n"
          b"OSC strings, CR LF ESC[A.\r\n", None),
         (odd + "(incomplete).ans", art_small(2, "unfinished", RED), "incomplete"),
         (odd + "BIG.ANS", art_edge(SIZE_LIMIT + 1, "one byte too many"), "too_big"),

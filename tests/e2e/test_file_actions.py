@@ -146,8 +146,8 @@ def test_art_as_editors_save_it_keeps_its_rows_and_credits(browse, archive, name
     """Each piece takes the rows its SAUCE record gives: its credits line comes
     right under them, and no control string shows as text."""
     d = browse()
-    open_in(d, archive, "2024", "night-shift", name)
-    d.wait_for("See it on the web: " + web("night-shift", name), row=height + 2)
+    open_in(d, archive, "2024", "studio-nights", name)
+    d.wait_for("See it on the web: " + web("studio-nights", name), row=height + 2)
     assert d.row(height + 1).endswith(" by the QUILT makers of QUILT, 2024-05-01")
     art = "\n".join(d.row(r) for r in range(1, height + 1))
     if shown:
@@ -155,17 +155,17 @@ def test_art_as_editors_save_it_keeps_its_rows_and_credits(browse, archive, name
     for stray in ("38;5", "]4;", "rgb:", "]8;", "[A"):
         assert stray not in art
     d.send(ENTER)
-    back_on_list(d, archive, "2024", "night-shift", name)
+    back_on_list(d, archive, "2024", "studio-nights", name)
 
 
 @pytest.mark.parametrize("utf8", [False, True])
 def test_ice_art_asks_the_terminal_or_sends_bright_backgrounds(browse, archive, utf8):
     d = browse(["-CP437UTF8"] if utf8 else [], utf8=utf8)
-    open_in(d, archive, "2024", "night-shift", "ICEFLOE.ANS")
+    open_in(d, archive, "2024", "studio-nights", "ICEFLOE.ANS")
     d.wait_for("floes under the aurora")
     art = d.output()
     d.send(ENTER)
-    back_on_list(d, archive, "2024", "night-shift", "ICEFLOE.ANS")
+    back_on_list(d, archive, "2024", "studio-nights", "ICEFLOE.ANS")
     out = d.output()
     if utf8:  # bright backgrounds as 100-107, bright colours never as bold or blink
         assert b"\x1b[?33h" not in out and b"\x1b[0;34;107m" in art
