@@ -55,6 +55,12 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
     {MSG_LIST_INCOMPLETE, "  |08(list incomplete: the archive sent too much)",
      "  |08(lista incompleta: el archivo envi\xA2 demasiado)"},
+    {MSG_NEEDS_ANSI,
+     "QUILT needs an ANSI terminal: turn ANSI graphics on in your settings and try again.",
+     "QUILT necesita una terminal ANSI: active los gr\xA0"
+     "ficos ANSI en su configuraci\xA2n y "
+     "vuelva a intentarlo."},
+    {MSG_MINUTES_LEFT, "%d min left", "quedan %d min"},
 };
 
 static_assert(sizeof MESSAGE_CATALOGUE / sizeof MESSAGE_CATALOGUE[0] == MESSAGE_COUNT,

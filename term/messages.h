@@ -25,8 +25,10 @@ enum MessageId {
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
     MSG_LIST_INCOMPLETE = 19,
+    MSG_NEEDS_ANSI = 20,
+    MSG_MINUTES_LEFT = 21,
 };
-constexpr int MESSAGE_COUNT = 20;
+constexpr int MESSAGE_COUNT = 22;
 
 extern Language current_language;
 

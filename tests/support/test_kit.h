@@ -22,6 +22,8 @@ struct TestKit {
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
     std::vector<std::string> log_lines; // every kit_log text, without date and node
+    bool caller_has_ansi = true;        // what kit_caller_has_ansi answers
+    long seconds_left = -1;             // what kit_seconds_left answers; -1: no limit
 };
 
 TestKit& test_kit();
