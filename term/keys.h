@@ -41,3 +41,6 @@ KeyCode key_read_fresh();
 // True when a key is waiting (it is then held for the next key_read).
 // Neither flushes nor waits beyond the kit's escape-sequence wait.
 bool key_poll();
+// key_poll that waits up to timeout_ms for a key (KIT_WAIT_FOREVER: until
+// one comes). Does not flush.
+bool key_wait(int timeout_ms);

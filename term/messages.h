@@ -25,10 +25,14 @@ enum MessageId {
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
     MSG_LIST_INCOMPLETE = 19,
-    MSG_NEEDS_ANSI = 20,
-    MSG_MINUTES_LEFT = 21,
+    MSG_PAGER_HELP_FLIP = 20,    // the pager's key help in a file list (N/P)
+    MSG_VIEW_KEYS_FLIP = 21,     // after the short view's and end screen's prompts
+    MSG_VIEW_KEYS_PLAY = 22,     // after the short view's prompt
+    MSG_PLAYBACK_UNLIMITED = 23, // the playback rate label without a modem
+    MSG_NEEDS_ANSI = 24,         // the one plain line for a caller without ANSI
+    MSG_MINUTES_LEFT = 25,       // the title bar's right end when time runs short
 };
-constexpr int MESSAGE_COUNT = 22;
+constexpr int MESSAGE_COUNT = 26;
 
 extern Language current_language;
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "kit/kit.h"
-
 #include "term/keys.h"
 #include "term/output.h"
 
@@ -43,6 +42,15 @@ const char* or_empty(const char* text) {
 }
 
 } // namespace
+
+int screen_rows() {
+    int columns = 0;
+    int rows = 0;
+    kit_screen_size(&columns, &rows);
+    return rows < SCREEN_MIN_ROWS   ? SCREEN_MIN_ROWS
+           : rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS
+                                    : rows;
+}
 
 void screen_frame(const char* path, MessageId footer) {
     const char* title = message_text(MSG_TITLE);

@@ -37,10 +37,19 @@ void test_kit_pause() {
     kit_state.script.push_back({TEST_KIT_EVENT_PAUSE, 1, 0});
 }
 
+void test_kit_resize(int rows) {
+    kit_state.script.push_back({TEST_KIT_EVENT_RESIZE, rows, 0});
+}
+
 std::string test_kit_take_output() {
     std::string taken;
     taken.swap(kit_state.output);
     return taken;
+}
+
+void test_kit_set_screen_size(int columns, int rows) {
+    kit_state.screen_columns = columns;
+    kit_state.screen_rows = rows;
 }
 
 KitSettings& kit_settings() {
@@ -64,9 +73,12 @@ void kit_display(const char* bytes, int count, int) {
 
 int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
     ++kit_state.input_calls;
-    while (!kit_state.script.empty() && kit_state.script.front().kind == TEST_KIT_EVENT_PAUSE) {
+    while (!kit_state.script.empty() && kit_state.script.front().kind < 0) {
+        const KitInputEvent step = kit_state.script.front();
         kit_state.script.pop_front();
-        if (timeout_ms == 0) {
+        if (step.kind == TEST_KIT_EVENT_RESIZE) {
+            kit_state.screen_rows = step.from_remote; // the rows ride in from_remote
+        } else if (timeout_ms == 0) {
             return 0;
         }
     }
@@ -86,10 +98,11 @@ void kit_exit(int errorlevel, int) {
     throw TestKitExit{errorlevel};
 }
 
-// Stand-ins for the kit's queries: a plain 80 x 25 ANSI terminal, no limit, no log.
+// Stand-ins for the kit's queries: a plain ANSI terminal (80 x 25 unless a
+// test says otherwise), no limit, a log kept in log_lines.
 void kit_screen_size(int* columns, int* rows) {
-    *columns = 80;
-    *rows = 25;
+    *columns = kit_state.screen_columns;
+    *rows = kit_state.screen_rows;
 }
 bool kit_output_utf8() {
     return false;
