@@ -380,6 +380,14 @@ const char* listing_row_text(int index, void* context) {
         std::snprintf(size, sizeof size, "%.1fm", entry->size / 1000000.0);
     }
     std::snprintf(text, sizeof text, "%7s  %-12s", size, entry->date);
+    // The date is the server's bytes: whatever draws this row, no control
+    // byte of it reaches a terminal.
+    for (char* p = text; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127 || c == 255) {
+            *p = '?';
+        }
+    }
     return text;
 }
 

@@ -35,8 +35,9 @@ const Listing* listing_lookup(const char* path);
 // (the reason in ftp_last_failure()); the cache is then unchanged.
 const Listing* listing_fetch(const char* path);
 
-// Right-hand text of a file row: size and date; context is an array of
-// `const ListingEntry*` in menu order. Static buffer, valid until next call.
+// Right-hand text of a file row: size and date, control bytes shown as "?";
+// context is an array of `const ListingEntry*` in menu order. Static
+// buffer, valid until next call.
 const char* listing_row_text(int index, void* context);
 
 // Parses the length bytes of a listing text in place (it is cut up by NUL

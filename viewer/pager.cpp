@@ -5,6 +5,7 @@
 #include "viewer/pager.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "term/keys.h"
 #include "term/messages.h"
@@ -109,11 +110,14 @@ int append_rendition(char* out, int attribute) {
     return n;
 }
 
+// From column 1; an address too long for the row is cut at column 79, so
+// it never wraps over the lines below it.
 void write_web_address(const char* web_address) {
+    const char* see_web = message_text(MSG_SEE_WEB);
     term_print_pipe("|08");
-    term_print_pipe(message_text(MSG_SEE_WEB));
+    term_print_pipe(see_web);
     term_print_pipe("|07");
-    term_write_text(web_address, -1);
+    term_write_text_cut(web_address, SCREEN_COLUMNS - 1 - static_cast<int>(std::strlen(see_web)));
 }
 
 bool fits_short_view(const CellGrid* grid) {

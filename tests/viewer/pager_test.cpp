@@ -309,6 +309,15 @@ TEST(Pager, WebAddressControlByteShownAsQuestionMark) {
     EXPECT_NE(out.find("http://h/a?b\r\n\r\n"), std::string::npos);
 }
 
+TEST(Pager, LongWebAddressIsCutAtTheRowsEnd) {
+    std::string address = "http://h/" + std::string(500, 'w');
+    std::string out = view(art(30), {ch('q'), ch('x')}, address.c_str());
+    // "See it on the web: " and the address end at column 79.
+    std::string shown = address.substr(0, 79 - 19);
+    EXPECT_NE(out.find(shown + "\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(out.find(address.substr(0, 80 - 19)), std::string::npos);
+}
+
 } // namespace
 
 namespace {
