@@ -18,7 +18,7 @@ enum MessageId {
     MSG_DOWNLOADING = 10,
     MSG_CANT_SHOW = 11,
     MSG_SEE_WEB = 12,
-    MSG_TOO_WIDE = 13,
+    MSG_WIDE_HELP = 13, // the sideways keys and the columns shown, for art wider than 80
     MSG_NO_DIZ = 14,
     MSG_VIEW_DONE = 15,
     MSG_CONNECTION_LOST = 16,
@@ -29,10 +29,13 @@ enum MessageId {
     MSG_VIEW_KEYS_FLIP = 21,     // after the short view's and end screen's prompts
     MSG_VIEW_KEYS_PLAY = 22,     // after the short view's prompt
     MSG_PLAYBACK_UNLIMITED = 23, // the playback rate label without a modem
-    MSG_NEEDS_ANSI = 24,         // the one plain line for a caller without ANSI
-    MSG_MINUTES_LEFT = 25,       // the title bar's right end when time runs short
+    MSG_CREDITS_TITLE = 24,      // the art's title in quotation marks
+    MSG_CREDITS_BY = 25,         // who made it: the author, or the group when no author is named
+    MSG_CREDITS_BY_OF = 26,      // the author and the group
+    MSG_NEEDS_ANSI = 27,         // the one plain line for a caller without ANSI
+    MSG_MINUTES_LEFT = 28,       // the title bar's right end when time runs short
 };
-constexpr int MESSAGE_COUNT = 26;
+constexpr int MESSAGE_COUNT = 29;
 
 extern Language current_language;
 
