@@ -8,6 +8,9 @@
 #include <climits>
 #include <cstring>
 
+#include "viewer/escape.h"
+#include "viewer/rendition.h"
+
 namespace {
 
 constexpr uint8_t BYTE_NUL = 0;
@@ -16,13 +19,9 @@ constexpr uint8_t BYTE_TAB = 9;
 constexpr uint8_t BYTE_LF = 10;
 constexpr uint8_t BYTE_CR = 13;
 constexpr uint8_t BYTE_ESC = 27;
-constexpr int32_t TAB_STOP = 8;      // columns between tab stops
-constexpr int32_t NO_ROW = -1;       // no row marked as written yet
-constexpr int32_t SGR_ICE_MODE = 33; // ESC[?33h: the blink bit means a bright background
-constexpr int32_t COLOUR_MAX = 255;  // largest colour component and 256-colour index
-constexpr int32_t CUBE_FIRST = 16;   // first 256-colour index of the 6x6x6 cube
-constexpr int32_t GREY_FIRST = 232;  // first of the 24 greys
-constexpr int32_t PLACED_WORD = 8;   // characters stored per step in long runs
+constexpr int32_t TAB_STOP = 8;                        // columns between tab stops
+constexpr int32_t NO_ROW = -1;                         // no row marked as written yet
+constexpr int32_t PLACED_WORD = 8;                     // characters stored per step in long runs
 constexpr uint64_t ALL_SPACES = 0x2020202020202020ull; // 32 in every byte
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
 // Bytes read eight at a time as a word put the first byte lowest, which the
@@ -46,16 +45,6 @@ struct PlacedTable {
 };
 constexpr PlacedTable PLACED;
 
-// Cursor arithmetic on values that are never negative: saturates instead of
-// wrapping so that row and col stay >= 0 whatever the file says.
-inline int32_t add_saturated(int32_t a, int32_t b) {
-    return a > INT32_MAX - b ? INT32_MAX : a + b;
-}
-
-inline uint16_t attribute_of(const AnsiState* s) {
-    return static_cast<uint16_t>((s->fg + 8 * s->bold) + 16 * (s->bg + 8 * s->blink));
-}
-
 // The cells of row `row` for writing, null when it takes no characters.
 // *marked is the row last marked as written, so that a run of runs on one
 // row marks it once.
@@ -74,314 +63,6 @@ inline uint16_t* cursor_row(CellGrid* grid, int32_t row, int32_t* marked) {
         *marked = row;
     }
     return line;
-}
-
-// --- colours ---------------------------------------------------------------
-
-// The VGA text palette in SGR order, normal colours then bright.
-constexpr uint8_t PALETTE[16][3] = {
-    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
-    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
-};
-constexpr int32_t CUBE_LEVELS[6] = {0, 95, 135, 175, 215, 255}; // the 6x6x6 part of 256 colours
-
-// The palette entry among the first `count` nearest to r, g, b (0..255
-// each) by squared distance; a tie goes to the lower number.
-int32_t nearest_colour(int32_t r, int32_t g, int32_t b, int32_t count) {
-    int32_t best = 0;
-    int32_t best_distance = INT32_MAX;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t dr = r - PALETTE[i][0];
-        const int32_t dg = g - PALETTE[i][1];
-        const int32_t db = b - PALETTE[i][2];
-        const int32_t distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
-    return best;
-}
-
-// A colour given as red, green and blue (above 255 taken as 255) becomes
-// the nearest of the 16 for the foreground, bright ones as bold, or of the
-// 8 for the background, blink untouched.
-void set_rgb(AnsiState* s, bool background, int32_t r, int32_t g, int32_t b) {
-    r = r > COLOUR_MAX ? COLOUR_MAX : r;
-    g = g > COLOUR_MAX ? COLOUR_MAX : g;
-    b = b > COLOUR_MAX ? COLOUR_MAX : b;
-    if (background) {
-        s->bg = nearest_colour(r, g, b, 8);
-    } else {
-        const int32_t colour = nearest_colour(r, g, b, 16);
-        s->fg = colour & 7;
-        s->bold = colour >> 3;
-    }
-}
-
-// One of the 256 colours: the 16, the colour cube, the greys.
-void set_indexed(AnsiState* s, bool background, int32_t index) {
-    if (index < CUBE_FIRST) {
-        set_rgb(s, background, PALETTE[index][0], PALETTE[index][1], PALETTE[index][2]);
-    } else if (index < GREY_FIRST) {
-        const int32_t cube = index - CUBE_FIRST;
-        set_rgb(s, background, CUBE_LEVELS[cube / 36], CUBE_LEVELS[cube / 6 % 6],
-                CUBE_LEVELS[cube % 6]);
-    } else {
-        const int32_t grey = 8 + 10 * (index - GREY_FIRST);
-        set_rgb(s, background, grey, grey, grey);
-    }
-}
-
-// 38;5;n, 48;5;n, 38;2;r;g;b or 48;2;r;g;b starting at params[i], whose
-// next parameter is 5 or 2; returns the index of its last parameter. A
-// group cut short by the end of the parameters, or an index above 255,
-// takes them all with no effect.
-int32_t extended_colour(AnsiState* s, int32_t i) {
-    const int32_t count = s->param_count;
-    const bool background = s->params[i] == 48;
-    const int32_t* group = s->params + i;
-    if (group[1] == 5) {
-        if (i + 2 >= count) {
-            return count - 1;
-        }
-        if (group[2] <= COLOUR_MAX) {
-            set_indexed(s, background, group[2]);
-        }
-        return i + 2;
-    }
-    if (i + 4 >= count) {
-        return count - 1;
-    }
-    set_rgb(s, background, group[2], group[3], group[4]);
-    return i + 4;
-}
-
-// What an SGR parameter below SGR_TABLE_SIZE does to the attribute byte
-// (foreground 0-2, bold 3, background 4-6, blink 7): keeps the `keep` bits
-// and sets `set`; 7 is `special`. 38 and 48 are read with what follows.
-struct SgrEffect {
-    uint8_t keep;
-    uint8_t set;
-    uint8_t special;
-};
-constexpr int32_t SGR_TABLE_SIZE = 51; // 0..49, and 50 for every parameter that does nothing
-constexpr uint8_t ATTR_FG = 0x07;
-constexpr uint8_t ATTR_BOLD = 0x08;
-constexpr uint8_t ATTR_BG = 0x70;
-constexpr uint8_t ATTR_BLINK = 0x80;
-
-struct SgrTable {
-    SgrEffect effect[SGR_TABLE_SIZE];
-    constexpr SgrTable() : effect() {
-        for (int p = 0; p < SGR_TABLE_SIZE; ++p) {
-            effect[p] = {0xFF, 0, 0};
-        }
-        effect[0] = {0, 7, 0};
-        effect[1] = {0xFF, ATTR_BOLD, 0};
-        effect[5] = {0xFF, ATTR_BLINK, 0};
-        effect[6] = {0xFF, ATTR_BLINK, 0};
-        effect[7] = {0xFF, 0, 1}; // the colours swap
-        effect[22] = {static_cast<uint8_t>(~ATTR_BOLD), 0, 0};
-        effect[25] = {static_cast<uint8_t>(~ATTR_BLINK), 0, 0};
-        for (int c = 0; c < 8; ++c) {
-            effect[30 + c] = {static_cast<uint8_t>(~ATTR_FG), static_cast<uint8_t>(c), 0};
-            effect[40 + c] = {static_cast<uint8_t>(~ATTR_BG), static_cast<uint8_t>(c << 4), 0};
-        }
-        effect[39] = {static_cast<uint8_t>(~ATTR_FG), 7, 0};
-        effect[49] = {static_cast<uint8_t>(~ATTR_BG), 0, 0};
-    }
-};
-constexpr SgrTable SGR;
-
-void set_attribute(AnsiState* s, uint32_t attr) {
-    s->fg = static_cast<int32_t>(attr & ATTR_FG);
-    s->bold = static_cast<int32_t>((attr >> 3) & 1);
-    s->bg = static_cast<int32_t>((attr >> 4) & 7);
-    s->blink = static_cast<int32_t>(attr >> 7);
-}
-
-// A parameter other than 38 and 48 applied to the attribute byte.
-inline uint32_t sgr_step(uint32_t attr, int32_t p) {
-    const SgrEffect effect = SGR.effect[p < SGR_TABLE_SIZE ? p : SGR_TABLE_SIZE - 1];
-    if (effect.special) {
-        // 7: no reverse mode, the colours swap, and a second 7 swaps back.
-        return (attr & (ATTR_BOLD | ATTR_BLINK)) | ((attr & ATTR_FG) << 4) |
-               ((attr & ATTR_BG) >> 4);
-    }
-    return (attr & effect.keep) | effect.set;
-}
-
-bool is_extended_colour(int32_t p) {
-    return p == 38 || p == 48;
-}
-
-void set_rendition(AnsiState* s) {
-    if (s->param_count == 0) {
-        set_attribute(s, 0x07);
-        return;
-    }
-    uint32_t attr = attribute_of(s);
-    for (int32_t i = 0; i < s->param_count; ++i) {
-        const int32_t p = s->params[i];
-        if (!is_extended_colour(p)) {
-            attr = sgr_step(attr, p);
-        } else if (i + 1 < s->param_count && (s->params[i + 1] == 5 || s->params[i + 1] == 2)) {
-            set_attribute(s, attr);
-            i = extended_colour(s, i);
-            attr = attribute_of(s);
-        }
-    }
-    set_attribute(s, attr);
-}
-
-// --- control sequences -----------------------------------------------------
-
-void erase_line(AnsiState* s, CellGrid* grid) {
-    if (s->row > GRID_MAX_ROW) {
-        return;
-    }
-    int32_t marked = NO_ROW;
-    uint16_t* line = cursor_row(grid, s->row, &marked);
-    if (line == nullptr || s->col >= grid->width) {
-        return;
-    }
-    const uint16_t blank = static_cast<uint16_t>(((16 * s->bg + 7) << 8) | ' ');
-    for (int32_t c = s->col; c < grid->width; ++c) {
-        line[c] = blank;
-    }
-}
-
-// Acts on the sequence whose parameters are in s; true when it emptied the
-// grid (the caller's marked row is then stale).
-bool dispatch(AnsiState* s, CellGrid* grid, uint8_t final_byte) {
-    const int32_t count = s->param_count;
-    const int32_t p1 = count >= 1 ? s->params[0] : 0;
-    const int32_t n = p1 > 0 ? p1 : 1;
-    switch (final_byte) {
-    case 'm':
-        set_rendition(s);
-        return false;
-    case 'A': // cursor up, stops at the top
-        s->row = s->row > n ? s->row - n : 0;
-        return false;
-    case 'B': // cursor down, no bound: rows past 20000 just take nothing
-        s->row = add_saturated(s->row, n);
-        return false;
-    case 'C': { // cursor forward, at most to width (the wrap column)
-        const int64_t col = static_cast<int64_t>(s->col) + n;
-        s->col = col > grid->width ? grid->width : static_cast<int32_t>(col);
-        return false;
-    }
-    case 'D': // cursor back
-        s->col = s->col > n ? s->col - n : 0;
-        return false;
-    case 'H': // cursor position, not held to the grid
-    case 'f':
-        if (count == 0) {
-            s->row = 0;
-            s->col = 0;
-        } else {
-            s->row = (p1 > 1 ? p1 : 1) - 1;
-            const int32_t p2 = count >= 2 ? s->params[1] : 0;
-            s->col = count == 1 ? 0 : (p2 > 1 ? p2 : 1) - 1;
-        }
-        return false;
-    case 'J': // only ESC[2J: the art starts again on an empty grid
-        if (count >= 1 && p1 == 2) {
-            grid_empty(grid);
-            s->row = 0;
-            s->col = 0;
-            return true;
-        }
-        return false;
-    case 'K':
-        erase_line(s, grid);
-        return false;
-    case 's':
-        s->saved_col = s->col;
-        s->saved_row = s->row;
-        return false;
-    case 'u':
-        s->col = s->saved_col;
-        s->row = s->saved_row;
-        return false;
-    case 't': // ESC[1;r;g;bt foreground, ESC[0;r;g;bt background, in true colour
-        if (count == 4 && (p1 == 0 || p1 == 1)) {
-            set_rgb(s, p1 == 0, s->params[1], s->params[2], s->params[3]);
-        }
-        return false;
-    case 'h': // ESC[?33h: the blink bit means a bright background
-    case 'l':
-        if (s->private_mark) {
-            for (int32_t i = 0; i < count; ++i) {
-                if (s->params[i] == SGR_ICE_MODE) {
-                    grid->ice = final_byte == 'h' ? 1 : 0;
-                }
-            }
-        }
-        return false;
-    default: // everything else, other private modes included
-        return false;
-    }
-}
-
-void store_param(AnsiState* s, int32_t value) {
-    if (s->param_count < ANSI_MAX_PARAMS) {
-        s->params[s->param_count++] = value;
-    }
-}
-
-void csi_begin(AnsiState* s) {
-    s->parse = ANSI_CSI_PARAMS;
-    s->param_count = 0;
-    s->value = 0;
-    s->has_digit = 0;
-    s->has_separator = 0;
-    s->private_mark = 0;
-}
-
-inline int32_t add_digit(int32_t value, uint32_t digit) {
-    const int64_t next = int64_t{value} * 10 + digit;
-    return next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
-}
-
-// Reads parameter bytes from p on, one at a time; returns after the final
-// byte, or at end with the sequence still open. *emptied as dispatch.
-const uint8_t* csi_params(AnsiState* s, CellGrid* grid, const uint8_t* p, const uint8_t* end,
-                          bool* emptied) {
-    int32_t value = s->value;
-    int32_t has_digit = s->has_digit;
-    while (p < end) {
-        const uint8_t b = *p++;
-        if (b >= '0' && b <= '9') {
-            value = add_digit(value, b - '0');
-            has_digit = 1;
-        } else if (b == ';') {
-            store_param(s, has_digit ? value : 0);
-            s->has_separator = 1;
-            value = 0;
-            has_digit = 0;
-        } else if (b == '?') {
-            s->private_mark = 1;
-        } else if (b >= 0x3A && b <= 0x3F) {
-            // ":", "<", "=", ">": passed over
-        } else if (b >= 0x20 && b <= 0x2F) {
-            s->parse = ANSI_CSI_INTERMEDIATE;
-            break;
-        } else {
-            if (s->has_separator || has_digit) {
-                store_param(s, has_digit ? value : 0);
-            }
-            s->parse = ANSI_GROUND;
-            *emptied = dispatch(s, grid, b);
-            break;
-        }
-    }
-    s->value = value;
-    s->has_digit = has_digit;
-    return p;
 }
 
 // Digit values by byte, 10 or more for every other byte.
@@ -416,7 +97,7 @@ inline const uint8_t* read_number(const uint8_t* p, const uint8_t* end, int32_t*
     }
     int32_t v = 0;
     while (p < end && DIGIT.value[*p] < 10) {
-        v = add_digit(v, DIGIT.value[*p]);
+        v = escape_add_digit(v, DIGIT.value[*p]);
         ++p;
     }
     *value = v;
@@ -434,13 +115,13 @@ struct Pen {
 void pen_load(Pen* pen, const AnsiState* s) {
     pen->col = s->col;
     pen->row = s->row;
-    pen->attr = attribute_of(s);
+    pen->attr = rendition_of(s);
 }
 
 void pen_save(const Pen* pen, AnsiState* s) {
     s->col = pen->col;
     s->row = pen->row;
-    set_attribute(s, pen->attr);
+    rendition_store(s, pen->attr);
 }
 
 // The common case in one go: a sequence of digits and ";" whose final byte
@@ -468,8 +149,8 @@ const uint8_t* csi_whole(AnsiState* s, Pen* pen, CellGrid* grid, const uint8_t* 
                                      : (count > 0 || p - 1 > digits) && count < ANSI_MAX_PARAMS;
         if (stored) {
             s->params[count++] = value;
-            attr = sgr_step(attr, value);
-            plain_colours &= !is_extended_colour(value);
+            attr = rendition_step(attr, value);
+            plain_colours &= !rendition_is_extended(value);
         }
         if (b == ';') {
             continue;
@@ -490,7 +171,7 @@ const uint8_t* csi_whole(AnsiState* s, Pen* pen, CellGrid* grid, const uint8_t* 
         s->param_count = count;
         s->private_mark = 0;
         pen_save(pen, s);
-        *emptied = dispatch(s, grid, b);
+        *emptied = escape_dispatch(s, grid, b);
         pen_load(pen, s);
         return p;
     }
@@ -635,12 +316,11 @@ const uint8_t* csi_window(AnsiState* s, Pen* pen, CellGrid* grid, const uint8_t*
             }
             const int32_t value = window_number(q + start, stop - start);
             s->params[count++] = value; // at most 16 fit in the window
-            const SgrEffect effect =
-                SGR.effect[value < SGR_TABLE_SIZE ? value : SGR_TABLE_SIZE - 1];
-            attr = sgr_step(attr, value);
+            const SgrEffect effect = rendition_effect(value);
+            attr = rendition_step(attr, value);
             keep &= effect.keep;
             set = (set & effect.keep) | effect.set;
-            extended |= is_extended_colour(value);
+            extended |= rendition_is_extended(value);
             swaps |= effect.special != 0;
             start = stop + 1;
         } while (ends != 0);
@@ -672,7 +352,7 @@ const uint8_t* csi_window(AnsiState* s, Pen* pen, CellGrid* grid, const uint8_t*
     s->param_count = count;
     s->private_mark = 0;
     pen_save(pen, s);
-    *emptied = dispatch(s, grid, b);
+    *emptied = escape_dispatch(s, grid, b);
     pen_load(pen, s);
     return after;
 }
@@ -733,7 +413,7 @@ const uint8_t* place_run(Pen* pen, CellGrid* grid, const uint8_t* p, const uint8
         if (col >= width) {
             // Left past the last column by a cursor move.
             col = 0;
-            pen->row = add_saturated(pen->row, 1);
+            pen->row = escape_add_saturated(pen->row, 1);
         }
         uint16_t* line = cursor_row(grid, pen->row, marked);
         if (line == nullptr) {
@@ -761,68 +441,26 @@ const uint8_t* place_run(Pen* pen, CellGrid* grid, const uint8_t* p, const uint8
             p += PLACED_WORD;
         }
         // The rest of the run, shorter than eight, in one step.
-        if (stop - p >= PLACED_WORD) {
-            const int32_t placed = place_short(p, cell, attr);
-            if (placed >= 0) {
-                p += placed;
-                cell += placed;
+        const int32_t placed = stop - p >= PLACED_WORD ? place_short(p, cell, attr) : -1;
+        if (placed >= 0) {
+            p += placed;
+            cell += placed;
+        } else {
+            while (p < stop && PLACED.placed[*p]) {
+                *cell++ = static_cast<uint16_t>(attr | *p++);
             }
-        }
-        while (p < stop && PLACED.placed[*p]) {
-            *cell++ = static_cast<uint16_t>(attr | *p++);
         }
         col = static_cast<int32_t>(cell - line);
         if (col == width) {
             col = 0;
-            pen->row = add_saturated(pen->row, 1);
+            pen->row = escape_add_saturated(pen->row, 1);
+        }
+        if (placed >= 0) {
+            break; // the run has ended
         }
     }
     pen->col = col;
     return p;
-}
-
-// One step in a state other than Ground: the rest of an escape, of a
-// sequence or of a control string, as far as this piece goes.
-const uint8_t* sequence_step(AnsiState* s, CellGrid* grid, const uint8_t* p, const uint8_t* end,
-                             bool* emptied) {
-    switch (s->parse) {
-    case ANSI_ESCAPE:
-        if (*p == '[') {
-            csi_begin(s);
-            return p + 1;
-        }
-        if (*p == ']' || *p == 'P' || *p == '_' || *p == '^' || *p == 'X') {
-            // OSC, DCS, APC, PM, SOS: a string for the terminal, not art.
-            s->parse = ANSI_CONTROL_STRING;
-            return p + 1;
-        }
-        // The ESC is dropped; the byte is taken as if it had not come.
-        s->parse = ANSI_GROUND;
-        return p;
-    case ANSI_CSI_PARAMS:
-        return csi_params(s, grid, p, end, emptied);
-    case ANSI_CSI_INTERMEDIATE: // the final byte ends an ignored sequence
-        if (*p < 0x20 || *p > 0x2F) {
-            s->parse = ANSI_GROUND;
-        }
-        return p + 1;
-    case ANSI_CONTROL_STRING: // runs to BEL or ESC
-        while (p < end && *p != BYTE_BEL && *p != BYTE_ESC) {
-            ++p;
-        }
-        if (p < end) {
-            s->parse = *p == BYTE_BEL ? ANSI_GROUND : ANSI_STRING_ESCAPE;
-            ++p;
-        }
-        return p;
-    default: // ANSI_STRING_ESCAPE: ESC \ ends the string, any other ESC starts a sequence
-        if (*p == '\\') {
-            s->parse = ANSI_GROUND;
-            return p + 1;
-        }
-        s->parse = ANSI_ESCAPE;
-        return p;
-    }
 }
 
 } // namespace
@@ -846,7 +484,7 @@ void ansi_feed(AnsiState* s, CellGrid* grid, const uint8_t* bytes, int32_t lengt
         bool emptied = false;
         if (s->parse != ANSI_GROUND) {
             pen_save(&pen, s);
-            p = sequence_step(s, grid, p, end, &emptied);
+            p = escape_step(s, grid, p, end, &emptied);
             pen_load(&pen, s);
         } else {
             // Runs of characters and sequences take turns in colour art.
@@ -869,7 +507,7 @@ void ansi_feed(AnsiState* s, CellGrid* grid, const uint8_t* bytes, int32_t lengt
                     if (after != nullptr) {
                         p = after;
                     } else {
-                        csi_begin(s);
+                        escape_begin_csi(s);
                         ++p;
                     }
                 } else {
@@ -882,7 +520,7 @@ void ansi_feed(AnsiState* s, CellGrid* grid, const uint8_t* bytes, int32_t lengt
                 break;
             }
             case BYTE_LF:
-                pen.row = add_saturated(pen.row, 1);
+                pen.row = escape_add_saturated(pen.row, 1);
                 break;
             case BYTE_CR:
                 pen.col = 0;
