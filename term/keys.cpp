@@ -10,6 +10,16 @@ PendingKey pending_key = {{0, 0}, false};
 
 namespace {
 
+KeyWaitHook next_wait_hook = nullptr;
+
+void run_wait_hook() {
+    KeyWaitHook hook = next_wait_hook;
+    next_wait_hook = nullptr;
+    if (hook != nullptr) {
+        hook();
+    }
+}
+
 constexpr int TYPED_AHEAD_LIMIT = 4096; // events dropped at most, so a flood cannot hold the door
 
 // PC scan code -> navigation key; codes not listed give KEY_OTHER.
@@ -51,8 +61,13 @@ bool key_from_event(const KitInputEvent& event, KeyCode* key) {
 
 } // namespace
 
+void key_on_next_wait(KeyWaitHook hook) {
+    next_wait_hook = hook;
+}
+
 KeyCode key_read() {
     term_flush();
+    run_wait_hook();
     if (pending_key.held) {
         pending_key.held = false;
         return pending_key.key;
@@ -69,17 +84,25 @@ KeyCode key_read() {
 }
 
 bool key_poll() {
+    return key_wait(0);
+}
+
+bool key_wait(int timeout_ms) {
     if (pending_key.held) {
         return true;
     }
     KitInputEvent event{};
-    while (kit_input_event(&event, 0, 0)) {
+    int wait = timeout_ms;
+    while (kit_input_event(&event, wait, 0)) {
         KeyCode key{};
         if (key_from_event(event, &key)) {
             pending_key.key = key;
             pending_key.held = true;
             return true;
         }
+        // An event that is no key (NUL, a lone LF): a bounded wait looks at
+        // what else is queued, an infinite one goes on waiting.
+        wait = timeout_ms < 0 ? timeout_ms : 0;
     }
     return false;
 }

@@ -22,11 +22,13 @@ constexpr int MIDDLE_OFFSET = 8; // first selection goes to row 13
 constexpr int COUNTER_SIZE = 32; // "%d/%d" of two ints
 constexpr int NO_TOP = -1;       // the window has not been drawn yet
 constexpr int TITLE_ROW = 3;     // the list's title, from column 2
-constexpr int PARK_ROW = 24;     // where the cursor waits for a key ...
-constexpr int PARK_COLUMN = 79;  // ... out of the way of the rows
-constexpr int CHAR_ENTER = 13;   // opens the selection
-constexpr int CHAR_ESC = 27;     // goes back
-constexpr int CHAR_SPACE = 32;   // pages like PgDn; hot keys are above it
+constexpr int TITLE_COLUMN = 2;
+constexpr int TITLE_LAST_COLUMN = 79; // the 80th column stays empty
+constexpr int PARK_ROW = 24;          // where the cursor waits for a key ...
+constexpr int PARK_COLUMN = 79;       // ... out of the way of the rows
+constexpr int CHAR_ENTER = 13;        // opens the selection
+constexpr int CHAR_ESC = 27;          // goes back
+constexpr int CHAR_SPACE = 32;        // pages like PgDn; hot keys are above it
 
 struct Menu {
     const char* const* items;
@@ -164,9 +166,11 @@ bool is_hot_key(const char* hot_keys, int c) {
 }
 
 // The title may name archive items, so its control bytes are shown as "?"
-// like any outside text; its pipe codes still choose colours.
+// like any outside text; its pipe codes still choose colours. It ends
+// within its row.
 void print_title(const char* title) {
-    for (const char* p = title; *p != '\0'; ++p) {
+    int columns = TITLE_LAST_COLUMN - TITLE_COLUMN + 1;
+    for (const char* p = title; *p != '\0' && columns > 0; ++p) {
         if (p[0] == '|' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9') {
             char code[4] = {p[0], p[1], p[2], '\0'};
             term_print_pipe(code);
@@ -176,6 +180,7 @@ void print_title(const char* title) {
         unsigned char c = static_cast<unsigned char>(*p);
         char shown = c < 32 || c == 127 || c == 255 ? '?' : *p;
         term_write(&shown, 1);
+        --columns;
     }
 }
 
@@ -207,7 +212,8 @@ void list_row(const char* name, const char* right_text, int highlighted) {
     term_write_text(name, width);
     term_write(" ", 1);
     term_set_color(8, background);
-    term_write(right_text, right_length);
+    // Sizes and dates come from the archive's listing: shown the safe way.
+    term_write_text(right_text, right_length);
     if (highlighted != 0) {
         term_set_color(7, 0);
     }
@@ -221,7 +227,7 @@ int list_menu(const char* path, const char* title, const char* const* items, int
         result = &ignored_result;
     }
     screen_frame(path, footer);
-    term_goto(TITLE_ROW, 2);
+    term_goto(TITLE_ROW, TITLE_COLUMN);
     term_print_pipe("|12");
     print_title(or_empty(title));
 

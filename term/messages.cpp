@@ -48,11 +48,22 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
     {MSG_VIEW_DONE, "|08[|15Enter|08] back to the list  |08[|15R|08] redraw",
      "|08[|15Enter|08] volver a la lista  |08[|15R|08] repetir"},
     {MSG_CONNECTION_LOST, lost_en, lost_es},
-    {MSG_PAGER_HELP,
-     "|15Up/Down|08 line  |15PgUp/PgDn|08 page  |15Home/End  |15Esc|08 back   |07%d-%d of %d",
-     "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d"},
+    {MSG_PAGER_HELP, "|15Up/Dn PgUp/PgDn|08 move  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+     "|15Arr/Ab Re/AvP\xA0g|08 mover  |15A|08 m\xA2"
+     "dem  |15Esc|08 volver   |07%d-%d de %d"},
     {MSG_TOO_BIG, "This file is too big to show here.",
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
+    {MSG_LIST_INCOMPLETE, "  |08(list incomplete: the archive sent too much)",
+     "  |08(lista incompleta: el archivo envi\xA2 demasiado)"},
+    {MSG_PAGER_HELP_FLIP,
+     "|15Up/Dn PgUp/PgDn|08 move  |15N/P|08 file  |15A|08 modem  |15Esc|08 back   |07%d-%d of %d",
+     "|15Arr/Ab Re/AvP\xA0g|08 mover  |15N/P|08 archivo  |15A|08 m\xA2"
+     "dem  |15Esc|08 volver   |07%d-%d de %d"},
+    {MSG_VIEW_KEYS_FLIP, "  |08[|15N/P|08] next/previous", "  |08[|15N/P|08] sig./anterior"},
+    {MSG_VIEW_KEYS_PLAY, "  |08[|15A|08] modem",
+     "  |08[|15A|08] m\xA2"
+     "dem"},
+    {MSG_PLAYBACK_UNLIMITED, "unlimited", "sin l\xA1mite"},
 };
 
 static_assert(sizeof MESSAGE_CATALOGUE / sizeof MESSAGE_CATALOGUE[0] == MESSAGE_COUNT,

@@ -24,8 +24,13 @@ enum MessageId {
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
+    MSG_LIST_INCOMPLETE = 19,
+    MSG_PAGER_HELP_FLIP = 20,    // the pager's key help in a file list (N/P)
+    MSG_VIEW_KEYS_FLIP = 21,     // after the short view's and end screen's prompts
+    MSG_VIEW_KEYS_PLAY = 22,     // after the short view's prompt
+    MSG_PLAYBACK_UNLIMITED = 23, // the playback rate label without a modem
 };
-constexpr int MESSAGE_COUNT = 19;
+constexpr int MESSAGE_COUNT = 24;
 
 extern Language current_language;
 

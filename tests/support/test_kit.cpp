@@ -1,6 +1,8 @@
 // The test stand-in for the kit (see test_kit.h).
 #include "tests/support/test_kit.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "term/keys.h"
@@ -35,10 +37,19 @@ void test_kit_pause() {
     kit_state.script.push_back({TEST_KIT_EVENT_PAUSE, 1, 0});
 }
 
+void test_kit_resize(int rows) {
+    kit_state.script.push_back({TEST_KIT_EVENT_RESIZE, rows, 0});
+}
+
 std::string test_kit_take_output() {
     std::string taken;
     taken.swap(kit_state.output);
     return taken;
+}
+
+void test_kit_set_screen_size(int columns, int rows) {
+    kit_state.screen_columns = columns;
+    kit_state.screen_rows = rows;
 }
 
 KitSettings& kit_settings() {
@@ -47,6 +58,12 @@ KitSettings& kit_settings() {
 
 void kit_parse_command_line(const char*) {}
 void kit_parse_arguments(int, char**) {}
+const char* kit_config_path() {
+    return nullptr;
+}
+const char* kit_log_path() {
+    return nullptr;
+}
 void kit_init() {}
 
 void kit_display(const char* bytes, int count, int) {
@@ -56,9 +73,12 @@ void kit_display(const char* bytes, int count, int) {
 
 int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
     ++kit_state.input_calls;
-    while (!kit_state.script.empty() && kit_state.script.front().kind == TEST_KIT_EVENT_PAUSE) {
+    while (!kit_state.script.empty() && kit_state.script.front().kind < 0) {
+        const KitInputEvent step = kit_state.script.front();
         kit_state.script.pop_front();
-        if (timeout_ms == 0) {
+        if (step.kind == TEST_KIT_EVENT_RESIZE) {
+            kit_state.screen_rows = step.from_remote; // the rows ride in from_remote
+        } else if (timeout_ms == 0) {
             return 0;
         }
     }
@@ -78,10 +98,11 @@ void kit_exit(int errorlevel, int) {
     throw TestKitExit{errorlevel};
 }
 
-// Stand-ins for the kit's queries: a plain 80 x 25 ANSI terminal, no limit, no log.
+// Stand-ins for the kit's queries: a plain ANSI terminal (80 x 25 unless a
+// test says otherwise), no limit, a log kept in log_lines.
 void kit_screen_size(int* columns, int* rows) {
-    *columns = 80;
-    *rows = 25;
+    *columns = kit_state.screen_columns;
+    *rows = kit_state.screen_rows;
 }
 bool kit_output_utf8() {
     return false;
@@ -93,5 +114,18 @@ long kit_seconds_left() {
     return -1;
 }
 void kit_set_text(KitText, const char*) {}
+void kit_session_text(char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "user Test Caller, node 1, link test");
+}
 void kit_log_open(const char*) {}
-void kit_log(const char*, ...) {}
+void kit_log(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    kit_state.log_lines.emplace_back(text);
+}
+bool kit_log_active() {
+    return false;
+}

@@ -21,6 +21,9 @@ struct TestKit {
     std::deque<KitInputEvent> script; // events still to deliver
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
+    int screen_columns = 80; // what kit_screen_size reports
+    int screen_rows = 25;
+    std::vector<std::string> log_lines; // every kit_log text, without date and node
 };
 
 TestKit& test_kit();
@@ -33,4 +36,10 @@ void test_kit_type_scan(int scan_code);            // one extended-key event
 // nothing (and uses the pause up); a longer wait passes over it.
 constexpr int TEST_KIT_EVENT_PAUSE = -1;
 void test_kit_pause();
+// A change of the caller's screen size, taken up when the script reaches it
+// (as a terminal reports one between two keys).
+constexpr int TEST_KIT_EVENT_RESIZE = -2;
+void test_kit_resize(int rows);
 std::string test_kit_take_output(); // output so far, then cleared
+// The caller's screen size that kit_screen_size reports from now on (reset: 80 x 25).
+void test_kit_set_screen_size(int columns, int rows);
