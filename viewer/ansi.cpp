@@ -124,6 +124,28 @@ void pen_save(const Pen* pen, AnsiState* s) {
     rendition_store(s, pen->attr);
 }
 
+// ESC[nC's n: 1 without a parameter or for 0.
+inline int32_t forward_of(const int32_t* params, int32_t count) {
+    return count > 0 && params[0] > 0 ? params[0] : 1;
+}
+
+// ESC[nC on the pen: at most to width (the wrap column).
+inline void pen_forward(Pen* pen, int32_t width, int32_t forward) {
+    const int64_t col = int64_t{pen->col} + forward;
+    pen->col = col > width ? width : static_cast<int32_t>(col);
+}
+
+// Any other sequence whose count parameters are in s, acted on through the
+// state record.
+void pen_dispatch(AnsiState* s, Pen* pen, CellGrid* grid, uint8_t final_byte, int32_t count,
+                  bool* emptied) {
+    s->param_count = count;
+    s->private_mark = 0;
+    pen_save(pen, s);
+    *emptied = escape_dispatch(s, grid, final_byte);
+    pen_load(pen, s);
+}
+
 // The common case in one go: a sequence of digits and ";" whose final byte
 // lies before end, read from p (after ESC [); colours and ESC[nC act on the
 // pen alone. Returns after the final byte; null, having acted on nothing,
@@ -162,17 +184,11 @@ const uint8_t* csi_whole(AnsiState* s, Pen* pen, CellGrid* grid, const uint8_t* 
             pen->attr = count == 0 ? 0x07 : attr;
             return p;
         }
-        if (b == 'C') { // cursor forward, at most to width (the wrap column)
-            const int64_t col =
-                int64_t{pen->col} + (count > 0 && s->params[0] > 0 ? s->params[0] : 1);
-            pen->col = col > grid->width ? grid->width : static_cast<int32_t>(col);
-            return p;
+        if (b == 'C') {
+            pen_forward(pen, grid->width, forward_of(s->params, count));
+        } else {
+            pen_dispatch(s, pen, grid, b, count, emptied);
         }
-        s->param_count = count;
-        s->private_mark = 0;
-        pen_save(pen, s);
-        *emptied = escape_dispatch(s, grid, b);
-        pen_load(pen, s);
         return p;
     }
 }
@@ -280,8 +296,7 @@ const uint8_t* csi_window(AnsiState* s, Pen* pen, CellGrid* grid, const uint8_t*
             if (slot->kind == MEMO_COLOURS) {
                 pen->attr = (pen->attr & slot->keep) | slot->set;
             } else {
-                const int64_t col = int64_t{pen->col} + slot->forward;
-                pen->col = col > grid->width ? grid->width : static_cast<int32_t>(col);
+                pen_forward(pen, grid->width, slot->forward);
             }
             return after;
         }
@@ -339,21 +354,16 @@ const uint8_t* csi_window(AnsiState* s, Pen* pen, CellGrid* grid, const uint8_t*
         }
         return after;
     }
-    if (b == 'C') { // cursor forward, at most to width (the wrap column)
-        const int32_t forward = count > 0 && s->params[0] > 0 ? s->params[0] : 1;
-        const int64_t col = int64_t{pen->col} + forward;
-        pen->col = col > grid->width ? grid->width : static_cast<int32_t>(col);
+    if (b == 'C') {
+        const int32_t forward = forward_of(s->params, count);
+        pen_forward(pen, grid->width, forward);
         if (slot != nullptr) {
             slot->kind = MEMO_FORWARD;
             slot->forward = forward;
         }
         return after;
     }
-    s->param_count = count;
-    s->private_mark = 0;
-    pen_save(pen, s);
-    *emptied = escape_dispatch(s, grid, b);
-    pen_load(pen, s);
+    pen_dispatch(s, pen, grid, b, count, emptied);
     return after;
 }
 
