@@ -66,6 +66,12 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
     {MSG_CREDITS_TITLE, "\"%s\"", "\xAE%s\xAF"},
     {MSG_CREDITS_BY, "by %s", "por %s"},
     {MSG_CREDITS_BY_OF, "by %s of %s", "por %s de %s"},
+    {MSG_NEEDS_ANSI,
+     "QUILT needs an ANSI terminal: turn ANSI graphics on in your settings and try again.",
+     "QUILT necesita una terminal ANSI: active los gr\xA0"
+     "ficos ANSI en su configuraci\xA2n y "
+     "vuelva a intentarlo."},
+    {MSG_MINUTES_LEFT, "%d min left", "quedan %d min"},
 };
 
 static_assert(sizeof MESSAGE_CATALOGUE / sizeof MESSAGE_CATALOGUE[0] == MESSAGE_COUNT,

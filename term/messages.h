@@ -32,8 +32,10 @@ enum MessageId {
     MSG_CREDITS_TITLE = 24,      // the art's title in quotation marks
     MSG_CREDITS_BY = 25,         // who made it: the author, or the group when no author is named
     MSG_CREDITS_BY_OF = 26,      // the author and the group
+    MSG_NEEDS_ANSI = 27,         // the one plain line for a caller without ANSI
+    MSG_MINUTES_LEFT = 28,       // the title bar's right end when time runs short
 };
-constexpr int MESSAGE_COUNT = 27;
+constexpr int MESSAGE_COUNT = 29;
 
 extern Language current_language;
 
