@@ -1,6 +1,8 @@
 // key_read / key_poll on top of the kit's input events. The kit does the
 // sequence translation; here scan codes become navigation keys, and NUL and
-// LF are dropped so that CR LF gives one Enter.
+// LF are dropped so that CR LF gives one Enter. Each key is stamped with the
+// clock the door gave when it is taken from the kit, so a key held by
+// key_poll keeps the time it really came.
 #include "term/keys.h"
 
 #include "kit/kit.h"
@@ -9,6 +11,17 @@
 PendingKey pending_key = {{0, 0}, false};
 
 namespace {
+
+// The key clock and the stamps of the held and of the last returned key.
+struct KeyTimes {
+    KeyClockFn clock = nullptr;
+    int64_t pending_ms = 0;
+    int64_t last_read_ms = 0;
+} key_times;
+
+int64_t clock_now() {
+    return key_times.clock != nullptr ? key_times.clock() : 0;
+}
 
 // PC scan code -> navigation key; codes not listed give KEY_OTHER.
 int nav_from_scan_code(int scan_code) {
@@ -53,6 +66,7 @@ KeyCode key_read() {
     term_flush();
     if (pending_key.held) {
         pending_key.held = false;
+        key_times.last_read_ms = key_times.pending_ms;
         return pending_key.key;
     }
     for (;;) {
@@ -61,6 +75,7 @@ KeyCode key_read() {
         // An infinite wait returns only with an event; a 0 result is taken
         // as "nothing yet" and waited for again.
         if (kit_input_event(&event, KIT_WAIT_FOREVER, 0) && key_from_event(event, &key)) {
+            key_times.last_read_ms = clock_now();
             return key;
         }
     }
@@ -76,8 +91,17 @@ bool key_poll() {
         if (key_from_event(event, &key)) {
             pending_key.key = key;
             pending_key.held = true;
+            key_times.pending_ms = clock_now();
             return true;
         }
     }
     return false;
+}
+
+void key_set_clock(KeyClockFn clock) {
+    key_times.clock = clock;
+}
+
+int64_t key_read_time_ms() {
+    return key_times.last_read_ms;
 }

@@ -24,8 +24,11 @@ enum MessageId {
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
+    MSG_FIND_PROMPT = 19, // the list's find prompt, on the key-help row
+    MSG_FIND_NONE = 20,   // followed by the text that no name contains
+    MSG_MONTHS = 21,      // twelve three-letter month names, one space apart
 };
-constexpr int MESSAGE_COUNT = 19;
+constexpr int MESSAGE_COUNT = 22;
 
 extern Language current_language;
 

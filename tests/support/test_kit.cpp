@@ -2,6 +2,7 @@
 #include "tests/support/test_kit.h"
 
 #include <cstring>
+#include <utility>
 
 #include "term/keys.h"
 #include "term/output.h"
@@ -19,6 +20,7 @@ void test_kit_reset() {
     term_reset();
     pending_key.held = false;
     kit_state = TestKit{};
+    key_set_clock(test_kit_now_ms);
 }
 
 void test_kit_type(const std::string& characters) {
@@ -33,6 +35,24 @@ void test_kit_type_scan(int scan_code) {
 
 void test_kit_pause() {
     kit_state.script.push_back({TEST_KIT_EVENT_PAUSE, 1, 0});
+}
+
+void test_kit_script_action(std::function<void()> action) {
+    kit_state.script.push_back({TEST_KIT_EVENT_ACTION, 1, 0});
+    kit_state.actions.push_back(std::move(action));
+}
+
+void test_kit_advance_clock(int64_t ms) {
+    test_kit_script_action([ms] { kit_state.now_ms += ms; });
+}
+
+int64_t test_kit_now_ms() {
+    return kit_state.now_ms;
+}
+
+void test_kit_set_screen_size(int columns, int rows) {
+    kit_state.screen_columns = columns;
+    kit_state.screen_rows = rows;
 }
 
 std::string test_kit_take_output() {
@@ -56,10 +76,15 @@ void kit_display(const char* bytes, int count, int) {
 
 int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
     ++kit_state.input_calls;
-    while (!kit_state.script.empty() && kit_state.script.front().kind == TEST_KIT_EVENT_PAUSE) {
+    while (!kit_state.script.empty() && kit_state.script.front().kind < 0) {
+        int kind = kit_state.script.front().kind;
         kit_state.script.pop_front();
-        if (timeout_ms == 0) {
-            return 0;
+        if (kind == TEST_KIT_EVENT_ACTION) {
+            std::function<void()> action = std::move(kit_state.actions.front());
+            kit_state.actions.pop_front();
+            action();
+        } else if (timeout_ms == 0) {
+            return 0; // a pause: nothing for a wait that does not wait
         }
     }
     if (kit_state.script.empty()) {
@@ -78,10 +103,11 @@ void kit_exit(int errorlevel, int) {
     throw TestKitExit{errorlevel};
 }
 
-// Stand-ins for the kit's queries: a plain 80 x 25 ANSI terminal, no limit, no log.
+// Stand-ins for the kit's queries: a plain ANSI terminal of the size set
+// (80 x 25 unless a test says otherwise), no limit, no log.
 void kit_screen_size(int* columns, int* rows) {
-    *columns = 80;
-    *rows = 25;
+    *columns = kit_state.screen_columns;
+    *rows = kit_state.screen_rows;
 }
 bool kit_output_utf8() {
     return false;

@@ -117,7 +117,8 @@ TEST_F(ScreenTest, FrameRows) {
     }
     EXPECT_EQ(screen.row(23), row_of(repeated('\xC4', 79)));
     EXPECT_EQ(fg_of(23, 1, 79), 8);
-    EXPECT_EQ(screen.row(24), row_of(" Enter open  Esc back  A-Z/0-9 jump  PgUp/PgDn page"));
+    EXPECT_EQ(screen.row(24),
+              row_of(" Enter open  Esc back  A-Z/0-9 jump  / find  PgUp/PgDn page"));
     EXPECT_EQ(screen.cell(24, 2).fg, 15); // "Enter"
     EXPECT_EQ(screen.cell(24, 8).fg, 8);  // "open"
     EXPECT_EQ(bg_of(1, 1, 80), 0);
@@ -125,7 +126,7 @@ TEST_F(ScreenTest, FrameRows) {
 
     screen_frame("/pack/1996/", MSG_HELP_FILES);
     show();
-    EXPECT_EQ(screen.row(24), row_of(" Enter view  I pack info  Esc back  A-Z/0-9 jump"));
+    EXPECT_EQ(screen.row(24), row_of(" Enter view  I pack info  Esc back  A-Z/0-9 jump  / find"));
 }
 
 TEST_F(ScreenTest, FrameClearsWhatWasThere) {
