@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/text.h"
 #include "ftp/control.h"
@@ -26,9 +27,14 @@ const int unshowable_extension_count =
 
 namespace {
 
-constexpr int FILE_TEXT_SIZE = 700;    // path and web address of a chosen file
-constexpr int COMMAND_SIZE = 400;      // RETR commands
-constexpr int INFO_ADDRESS_SIZE = 400; // web address of the information file
+constexpr int FILE_TEXT_SIZE = 700; // path of a chosen file
+constexpr int COMMAND_SIZE = 400;   // RETR commands
+
+// The web address of a file of the pack: the base and the name as one
+// percent-encoded segment (the FTP path keeps the name as listed).
+std::string web_address(const char* web_base, const char* name) {
+    return std::string(web_base) + text_percent_encode(name);
+}
 
 // A transfer, and after a failure one reconnect and one more try.
 FileBuffer transfer_with_retry(const char* command) {
@@ -112,13 +118,12 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         term_print_pipe("|12");
         term_print_pipe(message_text(MSG_NO_DIZ));
         term_print_pipe(" |07[|15Enter|07]");
-        key_read();
+        key_read_fresh();
         return;
     }
     char command[COMMAND_SIZE];
     std::snprintf(command, sizeof command, "RETR %s%s", listing_path, info->name);
-    char address[INFO_ADDRESS_SIZE];
-    std::snprintf(address, sizeof address, "%s%s", web_base, info->name);
+    std::string address = web_address(web_base, info->name);
 
     FileBuffer file = transfer_with_retry(command);
     if (!file.bytes) {
@@ -127,28 +132,27 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         term_print_pipe("|12");
         term_print_pipe(message_text(MSG_CONNECTION_LOST));
         term_write_str("\r\n");
-        key_read();
+        key_read_fresh();
         return;
     }
-    art_view(as_bytes(file), file.length, address);
+    art_view(as_bytes(file), file.length, address.c_str());
 }
 
 void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base) {
     char path[FILE_TEXT_SIZE];
     std::snprintf(path, sizeof path, "%s%s", listing_path, entry.name);
-    char address[FILE_TEXT_SIZE];
-    std::snprintf(address, sizeof address, "%s%s", web_base, entry.name);
+    std::string address = web_address(web_base, entry.name);
     bool too_big = entry.size > VIEW_SIZE_LIMIT;
 
     screen_frame(path, MSG_HELP_FILES);
     print_download_line(entry.name);
 
     if (has_unshowable_extension(entry.name)) {
-        screen_notice(address, too_big ? 1 : 0);
+        screen_notice(address.c_str(), too_big ? 1 : 0);
         return;
     }
     if (too_big) {
-        screen_notice(address, 1);
+        screen_notice(address.c_str(), 1);
         return;
     }
 
@@ -162,7 +166,7 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
         term_print_pipe(message_text(MSG_CONNECTION_LOST));
         term_goto(9, 3);
         term_print_pipe("|07[|15Enter|07]");
-        key_read();
+        key_read_fresh();
         return;
     }
 
@@ -170,8 +174,8 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
     int32_t content_length = sauce_scan(as_bytes(file), file.length, &sauce_width);
     if (is_binary_content(as_bytes(file), content_length)) {
         file.bytes.reset();
-        screen_notice(address, 0);
+        screen_notice(address.c_str(), 0);
         return;
     }
-    art_view(as_bytes(file), file.length, address);
+    art_view(as_bytes(file), file.length, address.c_str());
 }

@@ -23,7 +23,6 @@ constexpr int YEAR_PATH_SIZE = 300; // "/pack/%s"
 constexpr int YEAR_LINE_SIZE = 320; // "/pack/%s/"
 constexpr int TITLE_SIZE = 120;     // list titles
 constexpr int PACK_PATH_SIZE = 400; // "/pack/%s/%s/raw/", also the file list's path line
-constexpr int WEB_BASE_SIZE = 400;  // "https://HOST/pack/%s/raw/"
 constexpr long LATEST_YEAR = 2100;  // the year list opens on the latest year not after it
 
 // A level's own copy of listing entries: the entries' names point into
@@ -99,7 +98,7 @@ void show_lost_on_status_line() {
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_CONNECTION_LOST));
     term_print_pipe(" |07[|15Enter|07]");
-    key_read();
+    key_read_fresh();
 }
 
 void show_unreachable() {
@@ -108,7 +107,7 @@ void show_unreachable() {
     term_print_pipe(message_text(MSG_UNREACHABLE));
     term_write_str("\r\n\r\n");
     term_print_pipe("|07[|15Enter|07]");
-    key_read();
+    key_read_fresh();
 }
 
 int initial_year_index(const OwnedEntries& years) {
@@ -123,8 +122,9 @@ int initial_year_index(const OwnedEntries& years) {
 void browse_pack(const char* year, const char* pack) {
     char listing_path[PACK_PATH_SIZE];
     std::snprintf(listing_path, sizeof listing_path, "/pack/%s/%s/raw/", year, pack);
-    char web_base[WEB_BASE_SIZE];
-    std::snprintf(web_base, sizeof web_base, "https://%s/pack/%s/raw/", door_archive_host(), pack);
+    // The pack is one segment of the web address, percent-encoded; the year is not part of it.
+    std::string web_base = std::string("https://") + door_archive_host() + "/pack/" +
+                           text_percent_encode(pack) + "/raw/";
 
     show_reading_line();
     const Listing* listing = load_listing(listing_path);
@@ -146,9 +146,10 @@ void browse_pack(const char* year, const char* pack) {
                                static_cast<int>(files.items.size()), file_index, MSG_HELP_FILES,
                                listing_row_text, files.pointers.data(), "I", &result);
         if (result == 'I') {
-            show_pack_info(all.listing, listing_path, web_base);
+            show_pack_info(all.listing, listing_path, web_base.c_str());
         } else if (result == 1) {
-            open_file(files.entries[static_cast<size_t>(file_index)], listing_path, web_base);
+            open_file(files.entries[static_cast<size_t>(file_index)], listing_path,
+                      web_base.c_str());
         } else {
             return;
         }

@@ -23,3 +23,21 @@ std::string text_safe_name(const char* name) {
     }
     return safe;
 }
+
+std::string text_percent_encode(const char* segment) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char* p = segment; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 15];
+        }
+    }
+    return encoded;
+}

@@ -10,3 +10,8 @@ bool text_equals_no_case(const char* a, const char* b);
 // bytes below 32, 127 and 255 become "?", so a name cannot send escape
 // sequences to the caller's terminal.
 std::string text_safe_name(const char* name);
+
+// One path segment of a web address: every byte but A-Z a-z 0-9 - . _ ~
+// written as %XX (upper-case hex), so "MY ART #1" becomes "MY%20ART%20%231"
+// and a terminal or browser takes the whole address as one link.
+std::string text_percent_encode(const char* segment);

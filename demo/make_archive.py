@@ -487,6 +487,7 @@ def archive_plan():
         (odd + "EDGE.ANS", art_edge(SIZE_LIMIT, "exactly at the limit"), "at_limit"),
         (odd + "DATA.DAT", binary_data(), "binary"),
         (odd + "LOGO.PNG", quilt_png(), "picture"),
+        (odd + "ART #1|2.PNG", quilt_png(), "web_escapes"),
         (odd + "PACK.ZIP", zip_bytes([("README.TXT", README.encode("cp437"))]), "zip"),
         (odd + "extras/", None, "subdir"),
         (odd + "extras/INSIDE.ANS", art_small(3, "inside", GREEN), None),

@@ -12,6 +12,8 @@ PendingKey pending_key = {{0, 0}, false};
 
 namespace {
 
+constexpr int TYPED_AHEAD_LIMIT = 4096; // events dropped at most, so a flood cannot hold the door
+
 // The key clock and the stamps of the held and of the last returned key.
 struct KeyTimes {
     KeyClockFn clock = nullptr;
@@ -96,6 +98,17 @@ bool key_poll() {
         }
     }
     return false;
+}
+
+KeyCode key_read_fresh() {
+    term_flush();
+    pending_key.held = false;
+    KitInputEvent event{};
+    int dropped = 0;
+    while (dropped < TYPED_AHEAD_LIMIT && kit_input_event(&event, 0, 0)) {
+        ++dropped;
+    }
+    return key_read();
 }
 
 void key_set_clock(KeyClockFn clock) {

@@ -30,6 +30,10 @@ extern PendingKey pending_key;
 
 // Flushes the output, then returns the held key or waits for the next one.
 KeyCode key_read();
+// For a notice that waits for a key: flushes, drops every key typed before
+// the notice was drawn (the held one too), then waits for a new one, so keys
+// pressed during a slow network wait cannot dismiss it unread.
+KeyCode key_read_fresh();
 // True when a key is waiting (it is then held for the next key_read).
 // Neither flushes nor waits beyond the kit's escape-sequence wait.
 bool key_poll();

@@ -90,5 +90,5 @@ void screen_notice(const char* web_address, int too_big) {
     term_goto(11, 3);
     term_print_pipe("|07[|15Enter|07]");
 
-    key_read(); // any key ends the notice
+    key_read_fresh(); // any key typed after the notice is drawn ends it
 }

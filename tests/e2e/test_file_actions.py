@@ -1,10 +1,15 @@
 """What Enter and I do on a file list: art, pager, pack information and the
 notices for files that are not shown."""
+from urllib.parse import quote
+
 import pytest
 
 from conftest import END, ENTER, ESC, HOME, PGDN, go_to_files, file_names
 
-WEB = "https://127.0.0.1/pack/%s/raw/%s"
+def web(pack, name):
+    """A file's web address: each path segment percent-encoded."""
+    return "https://127.0.0.1/pack/%s/raw/%s" % (quote(pack, safe=""), quote(name, safe=""))
+
 PAGER_HELP = "Up/Down line  PgUp/PgDn page  Home/End  Esc back   %s"
 
 
@@ -24,7 +29,7 @@ def test_pack_info_shows_file_id_ans_before_file_id_diz(browse, archive, ftp):
     d = browse()
     go_to_files(d, archive, "2024", "quilt-welcome")
     d.send("i")
-    d.wait_for("See it on the web: " + WEB % ("quilt-welcome", "FILE_ID.ANS"))
+    d.wait_for("See it on the web: " + web("quilt-welcome", "FILE_ID.ANS"))
     assert "QUILT WELCOME PACK" in d.text()
     assert ftp.args_of("RETR") == ["/pack/2024/quilt-welcome/raw/FILE_ID.ANS"]
     d.send(ENTER)
@@ -48,6 +53,7 @@ def test_pack_without_info_file_says_so_on_row_22(browse, archive, ftp):
     ("PACK.ZIP", "This kind of file can't be shown here.", False),   # an archive
     ("BIG.ANS", "This file is too big to show here.", False),        # listed over 2 MiB
     ("DATA.DAT", "This kind of file can't be shown here.", True),    # NUL bytes, no ESC[
+    ("ART #1|2.PNG", "This kind of file can't be shown here.", False),  # %-encoded address
 ])
 def test_files_that_are_not_shown_get_a_notice_with_their_address(
         browse, archive, ftp, name, notice, downloaded):
@@ -58,18 +64,26 @@ def test_files_that_are_not_shown_get_a_notice_with_their_address(
     assert d.row(2) == " /pack/2024/unshowables/raw/" + name
     assert d.row(5) == "  Downloading %s..." % name
     assert d.row(7) == "  " + notice
-    assert d.row(9) == "  See it on the web: " + WEB % ("unshowables", name)
+    assert d.row(9) == "  See it on the web: " + web("unshowables", name)
     assert d.row(11) == "  [Enter]"
     assert ftp.seen("RETR") == downloaded
     d.send(ESC)
     back_on_list(d, archive, "2024", "unshowables", name)
 
 
+def test_web_address_encodes_space_hash_and_bar_but_the_ftp_path_keeps_them(browse, archive):
+    d = browse()
+    open_in(d, archive, "2024", "unshowables", "ART #1|2.PNG")
+    d.wait_for("See it on the web: https://127.0.0.1/pack/unshowables/raw/ART%20%231%7C2.PNG",
+               row=9)
+    assert d.row(2) == " /pack/2024/unshowables/raw/ART #1|2.PNG"
+
+
 def test_file_of_exactly_2_mib_is_downloaded_and_shown(browse, archive, ftp):
     d = browse()
     assert archive["roles"]["at_limit"]["size"] == 2097152
     open_in(d, archive, "2024", "unshowables", "EDGE.ANS")
-    d.wait_for("See it on the web: " + WEB % ("unshowables", "EDGE.ANS"))
+    d.wait_for("See it on the web: " + web("unshowables", "EDGE.ANS"))
     assert "exactly at the limit" in d.text()
     assert ftp.args_of("RETR") == ["/pack/2024/unshowables/raw/EDGE.ANS"]
 
@@ -86,7 +100,7 @@ def test_pager_pages_through_tall_art(browse, archive):
         d.wait_for(PAGER_HELP % (position + " of 100"), row=25)
         assert d.row(1).endswith("line %03d" % first)
     d.send(ESC)
-    d.wait_for("See it on the web: " + WEB % ("tall-tales", "RIBBON.ANS"), row=1)
+    d.wait_for("See it on the web: " + web("tall-tales", "RIBBON.ANS"), row=1)
     assert d.row(3) == "[Enter]"
     d.send(ENTER)
     back_on_list(d, archive, "2024", "tall-tales", "RIBBON.ANS")
@@ -107,4 +121,4 @@ def test_wide_sauce_art_shows_its_left_80_columns_and_a_width_notice(browse, arc
     d.wait_for("This art is 160 columns wide; it may not look right on an 80 column screen.")
     text = d.text()
     assert "<- the left 80 columns" in text and "the right half" not in text
-    assert "See it on the web: " + WEB % ("tall-tales", "PANORAMA.ANS") in text
+    assert "See it on the web: " + web("tall-tales", "PANORAMA.ANS") in text

@@ -85,7 +85,7 @@ def test_name_with_pipe_code_is_shown_as_it_is(browse, archive):
     names = file_names(archive, "2024", "quilt-welcome")
     assert "cube|12.ans" in d.row(5 + names.index("cube|12.ans"))
     d.pick(names, "cube|12.ans")
-    d.wait_for("See it on the web: https://127.0.0.1/pack/quilt-welcome/raw/cube|12.ans")
+    d.wait_for("See it on the web: https://127.0.0.1/pack/quilt-welcome/raw/cube%7C12.ans")
     assert b"Downloading cube|12.ans..." in d.output()
     assert "a cube, in |12" in d.text()
 

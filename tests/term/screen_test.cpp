@@ -169,6 +169,7 @@ TEST_F(ScreenTest, Notice) {
         test_kit_reset();
         VtermScreen fresh;
         screen_frame("/pack/1996/", MSG_HELP_FILES);
+        test_kit_pause();
         test_kit_type("\r");
         screen_notice("http://localhost/pack/1996/x\x1b.zip", c.too_big);
         EXPECT_EQ(term_pending(), 0); // flushed before the wait
@@ -199,11 +200,23 @@ TEST_F(ScreenTest, NoticeEndsOnAnyOneKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test_kit_reset();
+        test_kit_pause(); // the caller reads the notice, then presses the key
         test_kit().script.push_back({c.kind, 1, static_cast<uint8_t>(c.byte)});
         test_kit_type("z");
         screen_notice("http://localhost/", 0);
         EXPECT_EQ(test_kit().script.size(), 1u); // one key taken, the next left
     }
+}
+
+TEST_F(ScreenTest, NoticeDropsKeysTypedBeforeItWasDrawn) {
+    test_kit_type("ab");
+    ASSERT_TRUE(key_poll()); // 'a' held by a look-ahead
+    test_kit_type_scan(SCAN_UP);
+    test_kit_pause(); // the notice is on the screen from here on
+    test_kit_type("\rz");
+    screen_notice("http://localhost/", 0);
+    ASSERT_EQ(test_kit().script.size(), 1u); // Enter ended the notice, "z" is left
+    EXPECT_EQ(key_read().value, 'z');
 }
 
 TEST_F(ScreenTest, ListRows) {
