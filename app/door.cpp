@@ -3,6 +3,8 @@
 // the message catalogue.
 #include "app/door.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +13,7 @@
 #include "ftp/control.h"
 #include "kit/kit.h"
 #include "net/net.h"
+#include "term/keys.h"
 #include "term/messages.h"
 #include "term/output.h"
 
@@ -26,6 +29,13 @@ DoorSettings door_settings;
 
 const char* read_environment(const char* name) {
     return std::getenv(name);
+}
+
+// The door's clock for the times of keys (a typed prefix's pauses): the
+// only place the door itself reads the time.
+int64_t monotonic_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -45,6 +55,7 @@ int option_hook(const char* word) {
 void door_startup(const DoorCommandLine& command_line, int show_window_command) {
     door_settings = settings_load(read_environment);
     messages_set_host(door_settings.archive_host);
+    key_set_clock(monotonic_ms);
     ftp_configure({door_settings.archive_host, door_settings.archive_port,
                    door_settings.anonymous_password, door_settings.net_timeout_ms});
 
