@@ -164,6 +164,20 @@ int initial_year_index(const OwnedEntries& years) {
     return index;
 }
 
+// A list of names with the key help of the years and packs; the file list
+// adds its callbacks and hot key.
+MenuList name_list(const char* path, const char* title, const OwnedEntries& names,
+                   char* last_find) {
+    MenuList list{};
+    list.path = path;
+    list.title = title;
+    list.items = names.items.data();
+    list.count = static_cast<int>(names.items.size());
+    list.footer = MSG_HELP_LIST;
+    list.last_find = last_find;
+    return list;
+}
+
 // The files of one pack, until the caller goes back to the packs.
 void browse_pack(const char* year, const char* pack, char* last_find) {
     char listing_path[PACK_PATH_SIZE];
@@ -187,16 +201,12 @@ void browse_pack(const char* year, const char* pack, char* last_find) {
     std::snprintf(title, sizeof title, message_text(MSG_FILES_IN), text_safe_name(pack).c_str());
     FileRows rows{files.pointers.data(), {}, {}, false};
     take_month_names(&rows);
-    const MenuList list{listing_path,
-                        title,
-                        files.items.data(),
-                        static_cast<int>(files.items.size()),
-                        MSG_HELP_FILES,
-                        file_row_text,
-                        file_row_dim,
-                        &rows,
-                        "I",
-                        last_find};
+    MenuList list = name_list(listing_path, title, files, last_find);
+    list.footer = MSG_HELP_FILES;
+    list.row_text = file_row_text;
+    list.row_dim = file_row_dim;
+    list.row_context = &rows;
+    list.hot_keys = "I";
     int file_index = 0;
     for (;;) {
         int result = 0;
@@ -229,16 +239,7 @@ void browse_year(const char* year, char* last_find) {
     std::snprintf(path_line, sizeof path_line, "/pack/%s/", year);
     char title[TITLE_SIZE];
     std::snprintf(title, sizeof title, message_text(MSG_PACKS_FROM), text_safe_name(year).c_str());
-    const MenuList list{path_line,
-                        title,
-                        packs.items.data(),
-                        static_cast<int>(packs.items.size()),
-                        MSG_HELP_LIST,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        last_find};
+    const MenuList list = name_list(path_line, title, packs, last_find);
     int pack_index = 0;
     for (;;) {
         int result = 0;
@@ -268,16 +269,7 @@ void browse_archive() {
     copy_entries(*top, is_year_entry, &years);
     // One find text for the whole run: an empty find repeats it on any list.
     char last_find[LIST_FIND_SIZE] = "";
-    const MenuList list{"/pack/",
-                        message_text(MSG_YEARS),
-                        years.items.data(),
-                        static_cast<int>(years.items.size()),
-                        MSG_HELP_LIST,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        nullptr,
-                        last_find};
+    const MenuList list = name_list("/pack/", message_text(MSG_YEARS), years, last_find);
     int year_index = initial_year_index(years);
     for (;;) {
         int result = 0;

@@ -161,6 +161,25 @@ Session run_menu(const std::vector<std::string>& names, int initial, const char*
     return s;
 }
 
+// Keys typed into a list and where they leave it.
+struct KeyCase {
+    const char* name;
+    const std::vector<std::string>& items;
+    int initial;
+    const char* hot_keys;
+    std::vector<Key> keys;
+    int selection, result;
+};
+
+// Runs the keys and checks where the menu ended; the session for more checks.
+Session run_and_check(const KeyCase& c) {
+    Session s = run_menu(c.items, c.initial, c.hot_keys, c.keys);
+    EXPECT_EQ(s.returned, c.selection);
+    EXPECT_EQ(s.result, c.result);
+    EXPECT_EQ(s.keys_left, 0u);
+    return s;
+}
+
 TEST(ListMenu, Sessions) {
     const auto hundred = numbered(100);
     const auto ten = numbered(10);
@@ -231,10 +250,8 @@ TEST(ListMenu, Sessions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s = run_menu(c.items, c.initial, c.hot_keys, c.keys);
-        EXPECT_EQ(s.returned, c.selection);
-        EXPECT_EQ(s.result, c.result);
-        EXPECT_EQ(s.keys_left, 0u);
+        Session s =
+            run_and_check({c.name, c.items, c.initial, c.hot_keys, c.keys, c.selection, c.result});
         ASSERT_EQ(s.passes.size(), key_count(c.keys)); // one pass per key read
         EXPECT_TRUE(s.passes.front().full_redraw());
         int redraws = 0;
@@ -248,6 +265,13 @@ TEST(ListMenu, Sessions) {
     }
 }
 
+template <size_t N> void check_outcomes(const KeyCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_and_check(c);
+    }
+}
+
 // Typing a prefix: the time of each key is scripted (gap), never slept.
 TEST(ListMenu, TypedPrefixes) {
     const std::vector<std::string> years = {"1889", "1990", "1995", "2000", "2024"};
@@ -256,14 +280,7 @@ TEST(ListMenu, TypedPrefixes) {
     const std::vector<std::string> block = {"ba1", "ba2", "ba3", "bz"};
     const std::vector<std::string> squids = {"alpha", "sqlite", "squid", "zulu"};
     const std::vector<std::string> files = {"alpha", "fire.ans", "five.ans", "ice.ans"};
-    struct {
-        const char* name;
-        const std::vector<std::string>& items;
-        int initial;
-        const char* hot_keys;
-        std::vector<Key> keys;
-        int selection, result;
-    } cases[] = {
+    const KeyCase cases[] = {
         {"199 goes to the first 1990-something", years, 4, nullptr, typed("199", {ESC}), 1, 0},
         {"a digit then a pause: a new prefix", years, 4, nullptr,
          typed("19") + std::vector<Key>{gap(1001)} + typed("2", {ESC}), 3, 0},
@@ -311,13 +328,7 @@ TEST(ListMenu, TypedPrefixes) {
         {"Enter opens the match", packs, 0, nullptr, typed("ro\r"), 5, 1},
         {"space still pages", packs, 0, nullptr, typed("b ", {ESC}), 5, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s = run_menu(c.items, c.initial, c.hot_keys, c.keys);
-        EXPECT_EQ(s.returned, c.selection);
-        EXPECT_EQ(s.result, c.result);
-        EXPECT_EQ(s.keys_left, 0u);
-    }
+    check_outcomes(cases);
 }
 
 // The find prompt: "/", the text, Enter; Esc cancels.
@@ -326,14 +337,7 @@ TEST(ListMenu, Find) {
     const std::vector<std::string> files = {"alpha", "dice.ans", "fire.ans", "squid"};
     const std::string forty(40, 'a');
     const std::vector<std::string> long_names = {"alpha", forty + "b", "zulu"};
-    struct {
-        const char* name;
-        const std::vector<std::string>& items;
-        int initial;
-        const char* hot_keys;
-        std::vector<Key> keys;
-        int selection, result;
-    } cases[] = {
+    const KeyCase cases[] = {
         {"the next name containing the text", moons, 0, nullptr, typed("/moon\r", {ESC}), 1, 0},
         {"case is ignored", moons, 0, nullptr, typed("/mOOn\r", {ESC}), 1, 0},
         {"from the one after the selection", moons, 1, nullptr, typed("/moon\r", {ESC}), 2, 0},
@@ -365,13 +369,7 @@ TEST(ListMenu, Find) {
                {ESC}),
          1, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s = run_menu(c.items, c.initial, c.hot_keys, c.keys);
-        EXPECT_EQ(s.returned, c.selection);
-        EXPECT_EQ(s.result, c.result);
-        EXPECT_EQ(s.keys_left, 0u);
-    }
+    check_outcomes(cases);
 }
 
 // The caller keeps the last find, so a list shown again (or the next
