@@ -52,7 +52,9 @@ class Cells:
 
     def encode(self):
         """ANSI bytes: SGR only where the colour changes, runs of plain black
-        cells skipped with cursor-forward, each row ended by CR LF."""
+        cells skipped with cursor-forward, each row ended by CR LF unless it
+        fills the last column (the cursor is on the next row then, as art
+        editors save it)."""
         out = []
         for row in self.rows:
             last = len(row)
@@ -77,7 +79,7 @@ class Cells:
                     attr = want
                 out.append(ch)
                 col += 1
-            out.append("\x1b[0m\r\n")
+            out.append("\x1b[0m" if last == self.width else "\x1b[0m\r\n")
         return "".join(out).encode("cp437")
 
 

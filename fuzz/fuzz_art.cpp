@@ -1,6 +1,7 @@
-// Fuzz target for the art viewer: sauce_scan, ansi_interpret and render_row
-// on arbitrary bytes, plus the incremental feed split at a point the input
-// chooses, which must build the same grid. Output goes to the test kit.
+// Fuzz target for the art viewer: sauce_scan, sauce_credits, ansi_interpret
+// and render_row on arbitrary bytes, plus the incremental feed split at a
+// point the input chooses, which must build the same grid. Output goes to
+// the test kit.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,12 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int32_t length = static_cast<int32_t>(size);
     int32_t sauce_width = -1;
-    const int32_t content = sauce_scan(data, length, &sauce_width);
+    int32_t sauce_ice = -1;
+    const int32_t content = sauce_scan(data, length, &sauce_width, &sauce_ice);
     check(content >= 0 && content <= length);
     check(sauce_width >= 0 && sauce_width <= 65535);
+    check(sauce_ice == 0 || sauce_ice == 1);
+    const SauceCredits credits = sauce_credits(data, length);
+    check(std::strlen(credits.title) < sizeof credits.title);
+    check(credits.date[0] == '\0' || std::strlen(credits.date) == 10);
 
-    CellGrid grid = ansi_interpret(data, content, sauce_width);
+    CellGrid grid = ansi_interpret(data, content, sauce_width, sauce_ice);
     check(grid.width >= GRID_MIN_WIDTH && grid.width <= GRID_MAX_WIDTH);
+    check(grid.ice == 0 || grid.ice == 1);
     check(grid.rows >= 0 && grid.rows <= GRID_MAX_ROW + 1 && grid.rows <= grid.capacity);
 
     test_kit_reset();
@@ -50,12 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same content in two pieces, split where its first byte says.
     const int32_t split = content > 0 ? static_cast<int32_t>(data[0] * int64_t{content} / 256) : 0;
     CellGrid pieces = grid_make(sauce_width);
+    pieces.ice = sauce_ice;
     AnsiState state;
     ansi_feed(&state, &pieces, data, split);
     ansi_feed(&state, &pieces, data + split, content - split);
     check(state.row >= 0 && state.col >= 0 && state.param_count <= ANSI_MAX_PARAMS);
     grid_cut_height(&pieces);
-    check(pieces.rows == grid.rows);
+    check(pieces.rows == grid.rows && pieces.ice == grid.ice);
     check(grid.rows == 0 || std::memcmp(pieces.cells, grid.cells,
                                         static_cast<size_t>(grid.rows) * grid.width * 2) == 0);
     grid_free(&pieces);

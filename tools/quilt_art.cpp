@@ -69,11 +69,19 @@ void write_stdout(const char* bytes, int count) {
     std::fwrite(bytes, 1, static_cast<size_t>(count), stdout);
 }
 
+// The file's cell grid as the door builds it, with what its SAUCE record says.
+CellGrid interpret_file(const std::vector<uint8_t>& bytes, int32_t* sauce_width,
+                        int32_t* content_length) {
+    int32_t sauce_ice = 0;
+    *content_length =
+        sauce_scan(bytes.data(), static_cast<int32_t>(bytes.size()), sauce_width, &sauce_ice);
+    return ansi_interpret(bytes.data(), *content_length, *sauce_width, sauce_ice);
+}
+
 int art_render(const std::vector<uint8_t>& bytes) {
     int32_t sauce_width = 0;
-    int32_t length = static_cast<int32_t>(bytes.size());
-    int32_t content_length = sauce_scan(bytes.data(), length, &sauce_width);
-    CellGrid grid = ansi_interpret(bytes.data(), content_length, sauce_width);
+    int32_t content_length = 0;
+    CellGrid grid = interpret_file(bytes, &sauce_width, &content_length);
     term_set_sink(write_stdout);
     for (int32_t r = 0; r < grid.rows; ++r) {
         render_row(&grid, r);
@@ -88,10 +96,9 @@ int art_render(const std::vector<uint8_t>& bytes) {
 int art_dump(const std::vector<uint8_t>& bytes) {
     static const char HEX[] = "0123456789abcdef";
     int32_t sauce_width = 0;
-    int32_t length = static_cast<int32_t>(bytes.size());
-    int32_t content_length = sauce_scan(bytes.data(), length, &sauce_width);
-    CellGrid grid = ansi_interpret(bytes.data(), content_length, sauce_width);
-    std::printf("%d %d %d %d\n", sauce_width, content_length, grid.width, grid.rows);
+    int32_t content_length = 0;
+    CellGrid grid = interpret_file(bytes, &sauce_width, &content_length);
+    std::printf("%d %d %d %d %d\n", sauce_width, content_length, grid.width, grid.rows, grid.ice);
     std::vector<char> line(static_cast<size_t>(grid.width) * 4 + 1);
     for (int32_t r = 0; r < grid.rows; ++r) {
         const uint16_t* cells = grid.cells + static_cast<size_t>(r) * grid.width;

@@ -19,6 +19,13 @@ struct CellGrid {
     int32_t capacity = 0;      // rows allocated
     uint16_t* cells = nullptr; // capacity x width cells, owned (grid_free)
     int32_t ice = 0;           // 1: the blink bit means a bright background (iCE colours)
+    // Bookkeeping that keeps ESC[2J as cheap as the rows written before it:
+    // rows below `ready` hold initialised cells, those from `rows` on blank
+    // ones, and `written` lists the rows written since the grid was last
+    // emptied, so that emptying blanks only those.
+    int32_t ready = 0;
+    int32_t* written = nullptr; // GRID_MAX_ROW + 1 row numbers, then as many flags; owned
+    int32_t written_count = 0;  // -1: the list could not be made, emptying blanks every row
 };
 
 // Where the escape parser stands between two bytes.
@@ -27,6 +34,8 @@ enum AnsiParse : int32_t {
     ANSI_ESCAPE = 1,           // after ESC
     ANSI_CSI_PARAMS = 2,       // after ESC [, reading parameter bytes
     ANSI_CSI_INTERMEDIATE = 3, // after a 0x20-0x2F byte: the sequence will be ignored
+    ANSI_CONTROL_STRING = 4,   // after ESC ] P _ ^ or X: text that places nothing
+    ANSI_STRING_ESCAPE = 5,    // an ESC inside a control string: ESC \ ends it
 };
 
 struct AnsiState {
@@ -45,6 +54,7 @@ struct AnsiState {
     int32_t value = 0;         // the parameter being read, saturated at INT32_MAX
     int32_t has_digit = 0;     // the parameter being read has a digit
     int32_t has_separator = 0; // a ";" came: the sequence has parameters
+    int32_t private_mark = 0;  // a "?" came, as in ESC[?33h
 };
 
 // Row `row` (0..20000), making every missing row up to it blank. Null when

@@ -209,8 +209,9 @@ void render_row(const CellGrid* grid, int32_t row) {
 
 void art_view(const uint8_t* bytes, int32_t length, const char* web_address) {
     int32_t sauce_width = 0;
-    int32_t content_length = sauce_scan(bytes, length, &sauce_width);
-    GridOwner owner{ansi_interpret(bytes, content_length, sauce_width)};
+    int32_t sauce_ice = 0;
+    int32_t content_length = sauce_scan(bytes, length, &sauce_width, &sauce_ice);
+    GridOwner owner{ansi_interpret(bytes, content_length, sauce_width, sauce_ice)};
     if (owner.grid.rows <= PAGER_WINDOW_ROWS) {
         short_view(&owner.grid, sauce_width, web_address);
     } else {

@@ -13,11 +13,12 @@ def run(*args):
     return subprocess.run([QUILT_ART, *args], capture_output=True, timeout=30)
 
 
-def sauce_record(width):
+def sauce_record(width, tflags=0):
     record = bytearray(128)
     record[0:7] = b"SAUCE00"
     record[94] = 1
     record[96:98] = width.to_bytes(2, "little")
+    record[105] = tflags
     return bytes(record)
 
 
@@ -46,11 +47,26 @@ def test_dump_of_small_art(tmp_path):
     assert result.returncode == 0
     lines = result.stdout.decode("ascii").split("\n")
     assert lines[-1] == ""  # every line ends with a newline
-    assert lines[0] == "100 %d 100 2" % len(ART)
+    assert lines[0] == "100 %d 100 2 0" % len(ART)
     blank = "0720"
     assert lines[1] == "4b41" + "4b42" + blank * 98
     assert lines[2] == "0143" + "01db" + blank * 3 + "8144" + blank * 94
     assert len(lines) == 4
+
+
+def test_dump_tells_ice_colours(tmp_path):
+    # The SAUCE flag is where it starts; the content's switches win.
+    cases = [
+        (ART + sauce_record(80, tflags=1), "80 %d 80 2 1" % len(ART)),
+        (ART + b"\x1b[?33h", "0 %d 80 2 1" % (len(ART) + 6)),
+        (ART + b"\x1b[?33l" + sauce_record(80, tflags=1), "80 %d 80 2 0" % (len(ART) + 6)),
+    ]
+    path = tmp_path / "ice.ans"
+    for data, first_line in cases:
+        path.write_bytes(data)
+        result = run("dump", str(path))
+        assert result.returncode == 0
+        assert result.stdout.decode("ascii").split("\n")[0] == first_line
 
 
 def test_render_shows_the_art(tmp_path):

@@ -42,17 +42,37 @@ TEST(AnsiInterpret, Table) {
         int32_t rows;
         std::vector<CellCheck> cells;
     } cases[] = {
-        {"80 characters then CR LF take one row",
+        // A filled last column moves the cursor to the next row at once.
+        {"80 characters then CR LF leave an empty row",
          std::string(80, 'a') + "\r\nb",
+         3,
+         {{0, 79, 0x0761}, {1, 0, BLANK_CELL}, {2, 0, 0x0762}}},
+        {"a full row, CR LF ESC[A: the next row",
+         std::string(80, 'a') + "\r\n\x1b[Ab",
          2,
-         {{0, 79, 0x0761}, {1, 0, 0x0762}}},
+         {{0, 0, 0x0761}, {1, 0, 0x0762}}},
+        {"column 80, ESC[79C: column 80 of the next row",
+         "\x1b[1;80HX\x1b[79CY",
+         2,
+         {{0, 79, 0x0758}, {1, 78, BLANK_CELL}, {1, 79, 0x0759}}},
+        {"ESC[K right after a full row erases the next",
+         "\x1b[44m" + std::string(80, 'a') + "\x1b[K",
+         2,
+         {{0, 79, 0x4761}, {1, 0, 0x4720}, {1, 79, 0x4720}}},
+        {"the last cell of row 20000, then nothing",
+         "\x1b[20001;80HXY",
+         20001,
+         {{20000, 79, 0x0758}, {20000, 0, BLANK_CELL}}},
         {"the 81st character wraps", std::string(81, 'a'), 2, {{0, 79, 0x0761}, {1, 0, 0x0761}}},
         {"LF keeps the column", "ab\ncd", 2, {{1, 2, 0x0763}, {1, 3, 0x0764}, {1, 0, BLANK_CELL}}},
         {"CR returns to column 0", "abc\rX", 1, {{0, 0, 0x0758}, {0, 1, 0x0762}}},
         {"two TABs", "\t\tX", 1, {{0, 16, 0x0758}, {0, 0, BLANK_CELL}}},
         {"TAB at column 78", "\x1b[1;79H\tX", 1, {{0, 79, 0x0758}}},
         {"TAB at column 79", "\x1b[1;80H\tX", 1, {{0, 79, 0x0758}}},
-        {"TAB after a full row", std::string(80, 'a') + "\tX", 1, {{0, 79, 0x0758}}},
+        {"TAB after a full row",
+         std::string(80, 'a') + "\tX",
+         2,
+         {{0, 79, 0x0761}, {1, 8, 0x0758}}},
         {"TAB far beyond the width", "\x1b[1;" + BIG + "H\tX", 1, {{0, 79, 0x0758}}},
         {"NUL and BEL ignored",
          std::string("a\0\x07"
@@ -70,7 +90,52 @@ TEST(AnsiInterpret, Table) {
          "\x1b[1;31m\x1b[7mX\x1b[7mY",
          1,
          {{0, 0, 0x1858}, {0, 1, 0x0959}}},
-        {"38;5;208: the 5 is blink", "\x1b[38;5;208mX", 1, {{0, 0, 0x8758}}},
+        // Extended colours: the nearest of the 16 (foreground) or 8 (background).
+        {"38;5;196: red", "\x1b[38;5;196mX", 1, {{0, 0, 0x0158}}},
+        {"38;5;9: bright red is bold", "\x1b[38;5;9mX", 1, {{0, 0, 0x0958}}},
+        {"38;5;1 after bold: dark red", "\x1b[1;38;5;1mX", 1, {{0, 0, 0x0158}}},
+        {"38;5;208 ties brown and bright red: brown", "\x1b[38;5;208mX", 1, {{0, 0, 0x0358}}},
+        {"48;5;12 ties four backgrounds: blue", "\x1b[48;5;12mX", 1, {{0, 0, 0x4758}}},
+        {"48;5;9: bright red background nearest brown", "\x1b[48;5;9mX", 1, {{0, 0, 0x3758}}},
+        {"38;5;232 and 255: the greys",
+         "\x1b[38;5;232mX\x1b[38;5;255mY",
+         1,
+         {{0, 0, 0x0058}, {0, 1, 0x0F59}}},
+        {"38;5;256 takes its parameters, no effect", "\x1b[38;5;256;1mX", 1, {{0, 0, 0x0F58}}},
+        {"38;5 cut short", "\x1b[38;5mX", 1, {{0, 0, 0x0758}}},
+        {"38 alone", "\x1b[38mX", 1, {{0, 0, 0x0758}}},
+        {"38 then neither 5 nor 2", "\x1b[38;1mX", 1, {{0, 0, 0x0F58}}},
+        {"38;2;r;g;b then more", "\x1b[38;2;255;95;0;44mX", 1, {{0, 0, 0x4358}}},
+        {"38;2 components above 255",
+         "\x1b[38;2;999;" + BIG + ";" + BIG + "mX",
+         1,
+         {{0, 0, 0x0F58}}},
+        {"38;2 cut short", "\x1b[1;38;2;10;20mX", 1, {{0, 0, 0x0F58}}},
+        {"48;2 keeps blink", "\x1b[5;48;2;0;0;170mX", 1, {{0, 0, 0xC758}}},
+        {"48;2 cut short by the 16th parameter",
+         "\x1b[" + repeat("0;", 13) + "48;2;0;0;170mX",
+         1,
+         {{0, 0, 0x0758}}},
+        {"ESC[1;r;g;bt foreground", "\x1b[1;255;255;85tX", 1, {{0, 0, 0x0B58}}},
+        {"ESC[0;r;g;bt background", "\x1b[0;0;170;0tX", 1, {{0, 0, 0x2758}}},
+        {"t with other forms ignored",
+         "\x1b[2;255;0;0t\x1b[1;255;0t\x1b[1;255;0;0;0tX",
+         1,
+         {{0, 0, 0x0758}}},
+        // Control strings place nothing, whatever they hold.
+        {"OSC to BEL", "\x1b]4;1;rgb:ff/00/00\r\n\x07X", 1, {{0, 0, 0x0758}}},
+        {"OSC to ESC \\", "\x1b]0;title\x1b\\X", 1, {{0, 0, 0x0758}, {0, 1, BLANK_CELL}}},
+        {"OSC to ESC [: the sequence counts", "\x1b]0;title\x1b[31mX", 1, {{0, 0, 0x0158}}},
+        {"OSC to ESC ESC", "\x1b]0;t\x1b\x1b[31mX", 1, {{0, 0, 0x0158}}},
+        {"OSC to ESC (: shown as after a lone ESC",
+         "\x1b]0;t\x1b(B",
+         1,
+         {{0, 0, 0x0728}, {0, 1, 0x0742}}},
+        {"OSC to the end", "ab\x1b]0;tit", 1, {{0, 2, BLANK_CELL}}},
+        {"DCS", "\x1bPq#0;2;0;0;0\x1b\\X", 1, {{0, 0, 0x0758}}},
+        {"APC", "\x1b_apc\x07X", 1, {{0, 0, 0x0758}}},
+        {"PM", "\x1b^pm\x1b\\X", 1, {{0, 0, 0x0758}}},
+        {"SOS", "\x1bXsos\x07X", 1, {{0, 0, 0x0758}}},
         {"sixteen parameters are kept", "\x1b[" + repeat("0;", 15) + "31mX", 1, {{0, 0, 0x0158}}},
         {"the seventeenth is dropped", "\x1b[" + repeat("0;", 16) + "31mX", 1, {{0, 0, 0x0758}}},
         {"ESC[m resets", "\x1b[1;5;31;44m\x1b[mX", 1, {{0, 0, 0x0758}}},
@@ -95,6 +160,14 @@ TEST(AnsiInterpret, Table) {
         {"s and u", "\x1b[3;3H\x1b[s\x1b[1;1H\x1b[uX", 3, {{2, 2, 0x0758}}},
         {"u without s", "\x1b[5;5H\x1b[uX", 1, {{0, 0, 0x0758}}},
         {"2J empties the grid", "abc\r\n\r\nabc\x1b[2Jd", 1, {{0, 0, 0x0764}, {0, 1, BLANK_CELL}}},
+        {"2J: rows written before are blank when made again",
+         "abc\x1b[3;1H\x1b[44m\x1b[Kdef\x1b[2J\x1b[m\x1b[5;1Hg",
+         5,
+         {{0, 0, BLANK_CELL}, {2, 0, BLANK_CELL}, {2, 79, BLANK_CELL}, {4, 0, 0x0767}}},
+        {"2J after 2J",
+         "a\x1b[2;2Hb\x1b[2J\x1b[2Jc\x1b[2;1H\x1b[2J\x1b[2;1Hd",
+         2,
+         {{0, 0, BLANK_CELL}, {1, 0, 0x0764}, {1, 1, BLANK_CELL}}},
         {"2J keeps the colours", "\x1b[31mab\x1b[2JX", 1, {{0, 0, 0x0158}}},
         {"other J forms ignored", "abc\x1b[J\x1b[1Jd", 1, {{0, 0, 0x0761}, {0, 3, 0x0764}}},
         {"K on blue fills the row", "\x1b[1;5;44m\x1b[K", 1, {{0, 0, 0x4720}, {0, 79, 0x4720}}},
@@ -158,6 +231,36 @@ TEST(AnsiInterpret, WidthFollowsSauce) {
     }
 }
 
+// The SAUCE record's iCE flag is where the grid starts; ESC[?33h and
+// ESC[?33l in the content set and clear it, the last one winning.
+TEST(AnsiInterpret, IceColours) {
+    struct {
+        const char* name;
+        std::string content;
+        int32_t sauce_ice;
+        int32_t ice;
+    } cases[] = {
+        {"no flag, no switch", "abc", 0, 0},
+        {"the record's flag", "abc", 1, 1},
+        {"ESC[?33h", "a\x1b[?33hb", 0, 1},
+        {"ESC[?33l clears the record's flag", "a\x1b[?33lb", 1, 0},
+        {"the last one wins", "\x1b[?33h\x1b[?33l\x1b[?33h", 0, 1},
+        {"among other modes", "\x1b[?7;33h", 0, 1},
+        {"ESC[33h without ? is not it", "\x1b[33h", 0, 0},
+        {"ESC[?33 unfinished", "\x1b[?33", 0, 0},
+        {"inside a control string", "\x1b]\x1b[?33h", 0, 1},
+        {"inside an ignored sequence", "\x1b[ ?33h", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(c.content.begin(), c.content.end());
+        CellGrid grid =
+            ansi_interpret(bytes.data(), static_cast<int32_t>(bytes.size()), 0, c.sauce_ice);
+        EXPECT_EQ(grid.ice, c.ice);
+        grid_free(&grid);
+    }
+}
+
 TEST(AnsiInterpret, NothingToInterpret) {
     CellGrid empty = ansi_interpret(nullptr, 0, 0);
     CellGrid negative = ansi_interpret(reinterpret_cast<const uint8_t*>("abc"), -3, 0);
@@ -198,7 +301,9 @@ TEST(AnsiFeed, SplitAnywhereGivesTheSameGrid) {
         repeat("1;", 17) + "31mY\x1b[?25l\x1b[1 mZ\x1b[5;70H" + std::string(20, '#') +
         "\x1b[s\x1b[2;2H\x1b[44m\x1b[K\x1b[u!\x1b[3A\x1b[12D\x1b[200C?\x1b[" + BIG + "B\x1b[" +
         BIG + "Aend\x1b[m\x1b[1;3m\x1b[15;1f" + std::string(81, 'w') + "\x1b[2J" +
-        "again\x1b[3;3H\xdb\xb2\x1b[K\x1b\x1b[32mG\x1b[1;2;3";
+        "again\x1b[3;3H\xdb\xb2\x1b[K\x1b\x1b[32mG\x1b]4;1;rgb:ff/00/00\x07\x1bPq\x1b\\" +
+        std::string(80, '%') + "\r\n\x1b[A\x1b[?33h\x1b[38;5;196;48;2;0;0;170mC\x1b[2J\x1b[20;1H" +
+        "\x1b[1;255;0;0t\x1b_x\x1b[?33lr\x1b[1;2;3";
     const std::vector<uint8_t> bytes(content.begin(), content.end());
     const int32_t length = static_cast<int32_t>(bytes.size());
 
@@ -219,6 +324,7 @@ TEST(AnsiFeed, SplitAnywhereGivesTheSameGrid) {
                   whole_state.fg * 1000 + whole_state.bg * 100 + whole_state.bold * 10 +
                       whole_state.blink);
         EXPECT_EQ(state.parse, whole_state.parse);
+        EXPECT_EQ(grid.ice, whole.ice);
     };
     for (int32_t split = 0; split <= length; ++split) {
         SCOPED_TRACE(split);
