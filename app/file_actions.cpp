@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/archive_wait.h"
 #include "app/text.h"
 #include "ftp/control.h"
 #include "ftp/transfer.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int FILE_TEXT_SIZE = 700; // path of a chosen file
 constexpr int COMMAND_SIZE = 400;   // RETR commands
+constexpr int LAST_COLUMN = 79;     // texts end here; the 80th column stays empty
+constexpr int LINE_COLUMN = 3;      // the download line starts here
 
 // The web address of a file of the pack: the base and the name as one
 // percent-encoded segment (the FTP path keeps the name as listed).
@@ -36,13 +39,22 @@ std::string web_address(const char* web_base, const char* name) {
     return std::string(web_base) + text_percent_encode(name);
 }
 
-// A transfer, and after a failure one reconnect and one more try.
+// A transfer, and after a failure one reconnect and one more try; none after
+// the caller's Esc or a command that was not sent for its length.
 FileBuffer transfer_with_retry(const char* command) {
     FileBuffer file = ftp_transfer(command);
-    if (!file.bytes && ftp_connect()) {
+    if (!file.bytes && !archive_cancelled() && !archive_too_long() && ftp_connect()) {
         file = ftp_transfer(command);
     }
+    if (!file.bytes) {
+        archive_report_failure();
+    }
     return file;
+}
+
+// True when snprintf's result says nothing was cut.
+bool whole(int length, size_t size) {
+    return length >= 0 && static_cast<size_t>(length) < size;
 }
 
 const uint8_t* as_bytes(const FileBuffer& file) {
@@ -63,7 +75,10 @@ void print_download_line(const char* name) {
     char before[128];
     std::snprintf(before, sizeof before, "%.*s", static_cast<int>(placeholder - format), format);
     term_print_pipe(before);
-    term_write_text(name, -1);
+    // The name gives way so that the line ends within the row.
+    int room = LAST_COLUMN + 1 - LINE_COLUMN - static_cast<int>(std::strlen(before)) -
+               static_cast<int>(std::strlen(placeholder + 2));
+    term_write_text_cut(name, room);
     term_print_pipe(placeholder + 2);
 }
 
@@ -126,10 +141,23 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         return;
     }
     char command[COMMAND_SIZE];
-    std::snprintf(command, sizeof command, "RETR %s%s", listing_path, info->name);
+    int length = std::snprintf(command, sizeof command, "RETR %s%s", listing_path, info->name);
     std::string address = web_address(web_base, info->name);
 
+    if (!whole(length, sizeof command)) {
+        screen_frame(listing_path, MSG_HELP_FILES);
+        screen_notice(address.c_str(), 0);
+        return;
+    }
     FileBuffer file = transfer_with_retry(command);
+    if (!file.bytes && archive_cancelled()) {
+        return;
+    }
+    if (!file.bytes && archive_too_long()) {
+        screen_frame(listing_path, MSG_HELP_FILES);
+        screen_notice(address.c_str(), 0);
+        return;
+    }
     if (!file.bytes) {
         term_set_color(7, 0);
         term_write_str("\x1b[2J\x1b[1;1H");
@@ -144,7 +172,7 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
 
 void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base) {
     char path[FILE_TEXT_SIZE];
-    std::snprintf(path, sizeof path, "%s%s", listing_path, entry.name);
+    int path_length = std::snprintf(path, sizeof path, "%s%s", listing_path, entry.name);
     std::string address = web_address(web_base, entry.name);
     bool too_big = entry.size > VIEW_SIZE_LIMIT;
 
@@ -160,10 +188,23 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
         return;
     }
 
-    term_flush();
     char command[COMMAND_SIZE];
-    std::snprintf(command, sizeof command, "RETR %s", path);
+    int length = std::snprintf(command, sizeof command, "RETR %s", path);
+    // A cut path would fetch another file: one that does not fit is not
+    // requested at all.
+    if (!whole(path_length, sizeof path) || !whole(length, sizeof command)) {
+        screen_notice(address.c_str(), 0);
+        return;
+    }
+    term_flush();
     FileBuffer file = transfer_with_retry(command);
+    if (!file.bytes && archive_cancelled()) {
+        return; // the caller's Esc: straight back to the list
+    }
+    if (!file.bytes && archive_too_long()) {
+        screen_notice(address.c_str(), 0);
+        return;
+    }
     if (!file.bytes) {
         term_goto(7, 3);
         term_print_pipe("|12");

@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/archive_wait.h"
 #include "app/file_actions.h"
 #include "app/text.h"
 #include "ftp/control.h"
@@ -20,11 +22,13 @@
 
 namespace {
 
-constexpr int YEAR_PATH_SIZE = 300; // "/pack/%s"
-constexpr int YEAR_LINE_SIZE = 320; // "/pack/%s/"
-constexpr int TITLE_SIZE = 120;     // list titles
-constexpr int PACK_PATH_SIZE = 400; // "/pack/%s/%s/raw/", also the file list's path line
-constexpr long LATEST_YEAR = 2100;  // the year list opens on the latest year not after it
+constexpr int YEAR_PATH_SIZE = 300;    // "/pack/%s"
+constexpr int YEAR_LINE_SIZE = 320;    // "/pack/%s/"
+constexpr int TITLE_SIZE = 120;        // list titles
+constexpr int PACK_PATH_SIZE = 400;    // "/pack/%s/%s/raw/", also the file list's path line
+constexpr long LATEST_YEAR = 2100;     // the year list opens on the latest year not after it
+constexpr int TITLE_COLUMNS = 78;      // a title from column 2 to 79
+constexpr int MESSAGE_NOTE_SIZE = 120; // the incomplete-list note
 
 // A level's own copy of listing entries: the entries' names point into
 // `names`, which is filled before any pointer is taken.
@@ -53,6 +57,7 @@ template <typename Keep> void copy_entries(const Listing& from, Keep keep, Owned
         to->items.push_back(to->names[i].c_str());
     }
     std::snprintf(to->listing.path, sizeof to->listing.path, "%s", from.path);
+    to->listing.incomplete = from.incomplete;
     to->listing.entries = to->entries.empty() ? nullptr : to->entries.data();
     to->listing.count = static_cast<int>(to->entries.size());
 }
@@ -122,9 +127,34 @@ long leading_number(const char* name) {
     return value;
 }
 
+// True when snprintf's result says the text was not cut: a cut path names
+// another directory and is never listed (it gets the usual failure notice).
+bool whole(int length, size_t size) {
+    return length >= 0 && static_cast<size_t>(length) < size;
+}
+
 const Listing* load_listing(const char* path) {
     const Listing* listing = listing_lookup(path);
-    return listing != nullptr ? listing : listing_fetch(path);
+    if (listing == nullptr) {
+        listing = listing_fetch(path);
+        if (listing == nullptr) {
+            archive_report_failure();
+        }
+    }
+    return listing;
+}
+
+// A list's title, and after it the note that the archive sent more than
+// could be read, cut from the title's end so that the note always shows.
+std::string list_title(const char* title, const Listing& listing) {
+    if (listing.incomplete == 0) {
+        return title;
+    }
+    const char* note = message_text(MSG_LIST_INCOMPLETE);
+    int room = TITLE_COLUMNS - static_cast<int>(std::strlen(note));
+    char text[TITLE_SIZE + MESSAGE_NOTE_SIZE];
+    std::snprintf(text, sizeof text, "%.*s%s", room > 0 ? room : 0, title, note);
+    return text;
 }
 
 // Status lines stand where the list's counter is, on the caller's screen.
@@ -181,15 +211,18 @@ MenuList name_list(const char* path, const char* title, const OwnedEntries& name
 // The files of one pack, until the caller goes back to the packs.
 void browse_pack(const char* year, const char* pack, char* last_find) {
     char listing_path[PACK_PATH_SIZE];
-    std::snprintf(listing_path, sizeof listing_path, "/pack/%s/%s/raw/", year, pack);
+    int length = std::snprintf(listing_path, sizeof listing_path, "/pack/%s/%s/raw/", year, pack);
     // The pack is one segment of the web address, percent-encoded; the year is not part of it.
     std::string web_base = std::string("https://") + door_archive_host() + "/pack/" +
                            text_percent_encode(pack) + "/raw/";
 
     show_reading_line();
-    const Listing* listing = load_listing(listing_path);
+    bool fits = whole(length, sizeof listing_path);
+    const Listing* listing = fits ? load_listing(listing_path) : nullptr;
     if (listing == nullptr) {
-        show_lost_on_status_line();
+        if (!fits || !archive_cancelled()) {
+            show_lost_on_status_line();
+        }
         return;
     }
     OwnedEntries all;
@@ -199,9 +232,10 @@ void browse_pack(const char* year, const char* pack, char* last_find) {
 
     char title[TITLE_SIZE];
     std::snprintf(title, sizeof title, message_text(MSG_FILES_IN), text_safe_name(pack).c_str());
+    std::string shown_title = list_title(title, all.listing);
     FileRows rows{files.pointers.data(), {}, {}, false};
     take_month_names(&rows);
-    MenuList list = name_list(listing_path, title, files, last_find);
+    MenuList list = name_list(listing_path, shown_title.c_str(), files, last_find);
     list.footer = MSG_HELP_FILES;
     list.row_text = file_row_text;
     list.row_dim = file_row_dim;
@@ -225,11 +259,14 @@ void browse_pack(const char* year, const char* pack, char* last_find) {
 // The packs of one year, until the caller goes back to the years.
 void browse_year(const char* year, char* last_find) {
     char year_path[YEAR_PATH_SIZE];
-    std::snprintf(year_path, sizeof year_path, "/pack/%s", year);
+    int length = std::snprintf(year_path, sizeof year_path, "/pack/%s", year);
     show_reading_line();
-    const Listing* listing = load_listing(year_path);
+    bool fits = whole(length, sizeof year_path);
+    const Listing* listing = fits ? load_listing(year_path) : nullptr;
     if (listing == nullptr) {
-        show_lost_on_status_line();
+        if (!fits || !archive_cancelled()) {
+            show_lost_on_status_line();
+        }
         return;
     }
     OwnedEntries packs;
@@ -239,7 +276,8 @@ void browse_year(const char* year, char* last_find) {
     std::snprintf(path_line, sizeof path_line, "/pack/%s/", year);
     char title[TITLE_SIZE];
     std::snprintf(title, sizeof title, message_text(MSG_PACKS_FROM), text_safe_name(year).c_str());
-    const MenuList list = name_list(path_line, title, packs, last_find);
+    std::string shown_title = list_title(title, packs.listing);
+    const MenuList list = name_list(path_line, shown_title.c_str(), packs, last_find);
     int pack_index = 0;
     for (;;) {
         int result = 0;
@@ -254,22 +292,27 @@ void browse_year(const char* year, char* last_find) {
 } // namespace
 
 void browse_archive() {
+    archive_wait_install();
+    const Listing* top = nullptr;
     if (!ftp_connect()) {
-        show_unreachable();
-        ftp_disconnect();
-        return;
+        archive_report_failure();
+    } else {
+        top = load_listing("/pack");
     }
-    const Listing* top = load_listing("/pack");
     if (top == nullptr) {
-        show_unreachable();
+        // Esc while the door connects leaves it, as Esc on the years would.
+        if (!archive_cancelled()) {
+            show_unreachable();
+        }
         ftp_disconnect();
         return;
     }
     OwnedEntries years;
     copy_entries(*top, is_year_entry, &years);
+    std::string years_title = list_title(message_text(MSG_YEARS), years.listing);
     // One find text for the whole run: an empty find repeats it on any list.
     char last_find[LIST_FIND_SIZE] = "";
-    const MenuList list = name_list("/pack/", message_text(MSG_YEARS), years, last_find);
+    const MenuList list = name_list("/pack/", years_title.c_str(), years, last_find);
     int year_index = initial_year_index(years);
     for (;;) {
         int result = 0;

@@ -34,7 +34,7 @@ void BM_ParseAndSort(benchmark::State& state) {
         work = source;
         state.ResumeTiming();
         Listing listing{};
-        if (!listing_parse(&work[0], &listing)) {
+        if (!listing_parse(&work[0], work.size(), &listing)) {
             state.SkipWithError("out of memory");
             break;
         }

@@ -50,15 +50,18 @@ void ftp_set_cancel(FtpCancelFn cancel, void* context);
 void ftp_configure(const FtpSettings& settings);
 
 // Connects to host:service (IPv4, stream), trying each resolved address in
-// turn, with both time-outs (the configured timeout_ms) set. Returns the
-// socket or NET_INVALID. ftp_connect passes the configured host and port.
+// turn, within connect_timeout_ms in all, with both send and receive
+// time-outs (timeout_ms) set. Returns the socket or NET_INVALID, the reason
+// then in ftp_last_failure(). ftp_connect passes the configured host and port.
 NetSocket tcp_connect(const char* host, const char* service);
 
 // Reads one line (without its line end, cut to 1023 characters) into line
 // (at least FTP_LINE_SIZE bytes). Returns 1, or 0 when no more bytes come.
 int ftp_read_line(char* line);
 // Reads one (possibly multi-line) reply; copies its last line into dest when
-// given. Returns the reply code or -1.
+// given. Returns the reply code or -1. A reply must be whole within one
+// time-out of its first byte and at most 64 KiB and 1000 lines long; one
+// that is not (or a cancelled wait) gives -1 and resets the connection.
 int ftp_read_reply(char* dest, int size);
 // Sends text + CR LF and reads the reply. Returns the code or -1. A text of
 // more than 597 characters is cut so that its line end is always sent.

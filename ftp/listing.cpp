@@ -11,6 +11,7 @@
 
 #include "ftp/control.h"
 #include "ftp/transfer.h"
+#include "ftp/wait.h"
 
 namespace {
 
@@ -20,9 +21,13 @@ constexpr int DATE_TEXT_SIZE = 48;     // a date with its month renamed
 constexpr int MONTH_LENGTH = 3;        // "Jan": the listing's month abbreviations
 constexpr int SIZE_TEXT_SIZE = 32;     // "%ldb", "%.1fk" or "%.1fm" of an int32
 
+constexpr size_t NAME_OVERHEAD = 16; // the allocator's own bytes around each name copy
+
 struct ListingCache {
     Listing slots[LISTING_CACHE_SLOTS];
+    size_t slot_bytes[LISTING_CACHE_SLOTS]; // listing_bytes of each slot
     int used = 0;
+    size_t bytes = 0; // of all slots
 };
 
 ListingCache cache;
@@ -219,30 +224,37 @@ bool parse_line(char* line, char* end, ListingEntry& entry, bool& no_memory) {
 
 } // namespace
 
-bool listing_parse(char* text, Listing* out) {
+bool listing_parse(char* text, size_t length, Listing* out) {
+    char* const stop = text + length;
     // Lines end at CR as well as LF (a server may send bare CRs), so count
     // both: there are never more lines than line-end bytes plus one.
-    size_t line_feeds = 0;
-    for (const char* p = text; *(p += std::strcspn(p, "\r\n")) != '\0'; ++p) {
-        ++line_feeds;
+    size_t line_ends = 0;
+    for (const char* p = text; p < stop; ++p) {
+        line_ends += is_line_end(*p) ? 1 : 0;
     }
-    auto* entries = static_cast<ListingEntry*>(std::calloc(line_feeds + 1, sizeof(ListingEntry)));
+    auto* entries = static_cast<ListingEntry*>(std::calloc(line_ends + 1, sizeof(ListingEntry)));
     if (entries == nullptr) {
         return false;
     }
-    auto* keys = static_cast<SortKey*>(std::malloc(sizeof(SortKey) * (line_feeds + 1)));
+    auto* keys = static_cast<SortKey*>(std::malloc(sizeof(SortKey) * (line_ends + 1)));
     Listing parsed{};
     parsed.entries = entries;
     bool no_memory = false;
     char* p = text;
-    while (*p != '\0' && !no_memory) {
-        char* end = p + std::strcspn(p, "\r\n");
+    while (p < stop && !no_memory) {
+        char* end = p;
+        bool has_nul = false;
+        for (; end < stop && !is_line_end(*end); ++end) {
+            has_nul = has_nul || *end == '\0';
+        }
         char* next = end;
-        while (is_line_end(*next)) {
+        while (next < stop && is_line_end(*next)) {
             ++next;
         }
         *end = '\0';
-        if (parse_line(p, end, entries[parsed.count], no_memory)) {
+        // A NUL would cut the line's name short: such a line is no entry,
+        // and the lines after it still are.
+        if (!has_nul && parse_line(p, end, entries[parsed.count], no_memory)) {
             if (keys != nullptr) {
                 key_fill(keys[parsed.count], entries[parsed.count].name);
             }
@@ -257,9 +269,28 @@ bool listing_parse(char* text, Listing* out) {
     }
     sort_entries(entries, keys, parsed.count);
     std::free(keys);
-    out->entries = parsed.entries;
+    // Lines that were no entries (headers, junk) keep no room in the cache.
+    if (parsed.count == 0) {
+        std::free(entries);
+        entries = nullptr;
+    } else if (static_cast<size_t>(parsed.count) < line_ends + 1) {
+        auto* fitted = static_cast<ListingEntry*>(
+            std::realloc(entries, sizeof(ListingEntry) * static_cast<size_t>(parsed.count)));
+        if (fitted != nullptr) {
+            entries = fitted;
+        }
+    }
+    out->entries = entries;
     out->count = parsed.count;
     return true;
+}
+
+size_t listing_bytes(const Listing& listing) {
+    size_t total = sizeof(ListingEntry) * static_cast<size_t>(listing.count);
+    for (int i = 0; i < listing.count; ++i) {
+        total += std::strlen(listing.entries[i].name) + 1 + NAME_OVERHEAD;
+    }
+    return total;
 }
 
 void listing_free(Listing* listing) {
@@ -282,12 +313,45 @@ const Listing* listing_lookup(const char* path) {
     return nullptr;
 }
 
+namespace {
+
+bool worth_retrying() {
+    int kind = ftp_last_failure().kind;
+    return kind != FTP_FAILURE_CANCELLED && kind != FTP_FAILURE_TOO_LONG;
+}
+
+void drop_oldest() {
+    listing_free(&cache.slots[0]);
+    cache.bytes -= cache.slot_bytes[0];
+    std::memmove(&cache.slots[0], &cache.slots[1], sizeof(Listing) * (LISTING_CACHE_SLOTS - 1));
+    std::memmove(&cache.slot_bytes[0], &cache.slot_bytes[1],
+                 sizeof(size_t) * (LISTING_CACHE_SLOTS - 1));
+    --cache.used;
+}
+
+// A listing cut at the transfer cap ends inside a line, maybe inside a
+// name: that line is dropped. Returns the length of the whole lines.
+size_t whole_lines_length(const char* text, size_t length) {
+    while (length > 0 && !is_line_end(text[length - 1])) {
+        --length;
+    }
+    return length;
+}
+
+} // namespace
+
 const Listing* listing_fetch(const char* path) {
     char command[LIST_COMMAND_SIZE];
-    std::snprintf(command, sizeof command, "LIST %s", path);
+    int n = std::snprintf(command, sizeof command, "LIST %s", path);
+    if (n < 0 || n >= LIST_COMMAND_SIZE) {
+        // A cut path would list another directory: ask for nothing.
+        ftp_fail(FTP_FAILURE_TOO_LONG, "LIST %.60s...: longer than %d characters, not sent", path,
+                 LIST_COMMAND_SIZE - 1);
+        return nullptr;
+    }
     FileBuffer text = ftp_transfer(command);
     if (!text.bytes) {
-        if (!ftp_connect()) {
+        if (!worth_retrying() || !ftp_connect()) {
             return nullptr;
         }
         text = ftp_transfer(command);
@@ -295,23 +359,33 @@ const Listing* listing_fetch(const char* path) {
             return nullptr;
         }
     }
+    bool cut = text.length > TRANSFER_CAP;
+    size_t length = static_cast<size_t>(text.length);
+    if (cut) {
+        length = whole_lines_length(text.bytes.get(), length);
+    }
     // Parsed before a slot is chosen, so that running out of memory leaves
     // the cache as it was.
     Listing parsed{};
-    if (!listing_parse(text.bytes.get(), &parsed)) {
+    if (!listing_parse(text.bytes.get(), length, &parsed)) {
         return nullptr;
     }
-    if (cache.used == LISTING_CACHE_SLOTS) {
-        listing_free(&cache.slots[0]);
-        std::memmove(&cache.slots[0], &cache.slots[1], sizeof(Listing) * (LISTING_CACHE_SLOTS - 1));
-    } else {
-        ++cache.used;
+    text.bytes.reset();
+    size_t bytes = listing_bytes(parsed);
+    // The oldest go first, by count and by memory; the newest always stays.
+    while (cache.used == LISTING_CACHE_SLOTS ||
+           (cache.used > 0 && cache.bytes + bytes > LISTING_CACHE_BYTES)) {
+        drop_oldest();
     }
-    Listing& slot = cache.slots[cache.used - 1];
+    Listing& slot = cache.slots[cache.used];
+    cache.slot_bytes[cache.used] = bytes;
+    ++cache.used;
+    cache.bytes += bytes;
     slot = Listing{};
     std::snprintf(slot.path, sizeof slot.path, "%s", path);
     slot.entries = parsed.entries;
     slot.count = parsed.count;
+    slot.incomplete = cut ? 1 : 0;
     return &slot;
 }
 
@@ -349,4 +423,13 @@ void listing_cache_clear() {
         listing_free(&cache.slots[i]);
     }
     cache.used = 0;
+    cache.bytes = 0;
+}
+
+size_t listing_cache_bytes() {
+    return cache.bytes;
+}
+
+int listing_cache_count() {
+    return cache.used;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     text.push_back('\0');
     Listing listing{};
-    if (!listing_parse(text.data(), &listing)) {
+    if (!listing_parse(text.data(), size, &listing)) {
         return 0;
     }
     fuzz_check(listing.count >= 0);

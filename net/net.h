@@ -20,11 +20,39 @@ int net_startup();
 // Releases it again (WSACleanup on Windows).
 void net_cleanup();
 
+constexpr int NET_REASON_SIZE = 160; // a failure's reason with its NUL
+constexpr int NET_POLL_MS = 100;     // longest wait between two looks at a stop check
+
+// Asked between waits of at most NET_POLL_MS; true abandons the wait. A null
+// `ask` never stops.
+struct NetStop {
+    bool (*ask)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// Why a call failed: the step and the operating system's text, e.g.
+// "connect: Connection refused", "resolve: Name or service not known",
+// "connect: timed out".
+struct NetReason {
+    bool stopped = false;            // the stop check ended the wait
+    char text[NET_REASON_SIZE] = {}; // empty when nothing failed
+};
+
 // Resolves host (a name or a dotted IPv4 address) and service (a decimal
-// port) to IPv4 stream addresses and connects to the first that accepts,
-// each socket given both time-outs before its connect. NET_INVALID when the
-// name does not resolve or no address connects.
-NetSocket net_connect(const char* host, const char* service, int timeout_ms);
+// port) to IPv4 stream addresses and connects to the first that accepts.
+// The connects together wait at most connect_timeout_ms, asking stop at
+// least every NET_POLL_MS; the socket returned has both send and receive
+// time-outs set to io_timeout_ms. NET_INVALID when the name does not
+// resolve, no address connects, the time runs out or stop said so; then
+// *reason (when given) says which.
+NetSocket net_connect(const char* host, const char* service, int io_timeout_ms,
+                      int connect_timeout_ms, NetStop stop, NetReason* reason);
+// Waits up to timeout_ms until s has bytes to read or its peer closed:
+// 1 ready, 0 time-out, -1 error.
+int net_wait_readable(NetSocket s, int timeout_ms);
+// The operating system's text for the last failed socket call (errno or
+// WSAGetLastError), into text (size bytes).
+void net_error_text(char* text, size_t size);
 // Sets the receive and send time-outs of s (milliseconds); results ignored.
 void net_set_timeouts(NetSocket s, int timeout_ms);
 // Sends all count bytes (no SIGPIPE). Returns count, or -1 when the peer is

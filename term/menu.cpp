@@ -16,22 +16,24 @@
 
 namespace {
 
-constexpr int FIRST_ROW = 5;        // screen row of the window's top item
-constexpr int FRAME_ROWS = 8;       // screen rows that are not list rows
-constexpr int LIST_COLUMN = 3;      // rows and counter start here
-constexpr int NAME_ROOM = 74;       // row width less the two spaces around the name
-constexpr int COUNTER_SIZE = 32;    // "%d/%d" of two ints
-constexpr int NO_TOP = -1;          // the window has not been drawn yet
-constexpr int TITLE_ROW = 3;        // the list's title, from column 2
-constexpr int PARK_COLUMN = 79;     // the cursor waits here on the key-help row
-constexpr int CHAR_BACKSPACE = 8;   // erases in the find prompt ...
-constexpr int CHAR_DEL = 127;       // ... as does DEL
-constexpr int CHAR_ENTER = 13;      // opens the selection
-constexpr int CHAR_ESC = 27;        // goes back
-constexpr int CHAR_SPACE = 32;      // pages like PgDn; hot keys are above it
-constexpr int CHAR_FIND = '/';      // opens the find prompt
-constexpr int LAST_PRINTABLE = 126; // find text is printable ASCII
-constexpr int MENU_GOES_ON = -1;    // handle_char: no result yet
+constexpr int FIRST_ROW = 5;     // screen row of the window's top item
+constexpr int FRAME_ROWS = 8;    // screen rows that are not list rows
+constexpr int LIST_COLUMN = 3;   // rows and counter start here
+constexpr int NAME_ROOM = 74;    // row width less the two spaces around the name
+constexpr int COUNTER_SIZE = 32; // "%d/%d" of two ints
+constexpr int NO_TOP = -1;       // the window has not been drawn yet
+constexpr int TITLE_ROW = 3;     // the list's title, from column 2
+constexpr int TITLE_COLUMN = 2;
+constexpr int TITLE_LAST_COLUMN = 79; // the 80th column stays empty
+constexpr int PARK_COLUMN = 79;       // the cursor waits here on the key-help row
+constexpr int CHAR_BACKSPACE = 8;     // erases in the find prompt ...
+constexpr int CHAR_DEL = 127;         // ... as does DEL
+constexpr int CHAR_ENTER = 13;        // opens the selection
+constexpr int CHAR_ESC = 27;          // goes back
+constexpr int CHAR_SPACE = 32;        // pages like PgDn; hot keys are above it
+constexpr int CHAR_FIND = '/';        // opens the find prompt
+constexpr int LAST_PRINTABLE = 126;   // find text is printable ASCII
+constexpr int MENU_GOES_ON = -1;      // handle_char: no result yet
 
 const char* or_empty(const char* text) {
     return text != nullptr ? text : "";
@@ -149,9 +151,11 @@ bool is_hot_key(const char* hot_keys, int c) {
 }
 
 // The title may name archive items, so its control bytes are shown as "?"
-// like any outside text; its pipe codes still choose colours.
+// like any outside text; its pipe codes still choose colours. It ends
+// within its row.
 void print_title(const char* title) {
-    for (const char* p = title; *p != '\0'; ++p) {
+    int columns = TITLE_LAST_COLUMN - TITLE_COLUMN + 1;
+    for (const char* p = title; *p != '\0' && columns > 0; ++p) {
         if (p[0] == '|' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9') {
             char code[4] = {p[0], p[1], p[2], '\0'};
             term_print_pipe(code);
@@ -161,6 +165,7 @@ void print_title(const char* title) {
         unsigned char c = static_cast<unsigned char>(*p);
         char shown = c < 32 || c == 127 || c == 255 ? '?' : *p;
         term_write(&shown, 1);
+        --columns;
     }
 }
 
@@ -168,7 +173,7 @@ void print_title(const char* title) {
 void draw_screen(Menu* menu) {
     menu->layout = screen_frame(menu->list.path, menu->list.footer);
     menu->window_rows = menu_window_rows(menu->layout.rows);
-    term_goto(TITLE_ROW, 2);
+    term_goto(TITLE_ROW, TITLE_COLUMN);
     term_print_pipe("|12");
     print_title(or_empty(menu->list.title));
     menu->previous_top = NO_TOP;
@@ -312,7 +317,8 @@ void list_row(const char* name, const char* right_text, int style) {
     if (name_colour != 8) {
         term_set_color(8, background);
     }
-    term_write(right_text, right_length);
+    // Sizes and dates come from the archive's listing: shown the safe way.
+    term_write_text(right_text, right_length);
     if (highlighted) {
         term_set_color(7, 0);
     }

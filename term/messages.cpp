@@ -56,6 +56,8 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "|15Arriba/Abajo|08 l\xA1nea  |15Re/AvP\xA0g|08 p\xA0gina  |15Esc|08 volver   |07%d-%d de %d"},
     {MSG_TOO_BIG, "This file is too big to show here.",
      "Este archivo es demasiado grande para mostrarlo aqu\xA1."},
+    {MSG_LIST_INCOMPLETE, "  |08(list incomplete: the archive sent too much)",
+     "  |08(lista incompleta: el archivo envi\xA2 demasiado)"},
     {MSG_FIND_PROMPT, "Find: ", "Buscar: "},
     {MSG_FIND_NONE, "No name contains ", "Ning\xA3n nombre contiene "},
     {MSG_MONTHS, "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",

@@ -24,11 +24,12 @@ enum MessageId {
     MSG_CONNECTION_LOST = 16,
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
-    MSG_FIND_PROMPT = 19, // the list's find prompt, on the key-help row
-    MSG_FIND_NONE = 20,   // followed by the text that no name contains
-    MSG_MONTHS = 21,      // twelve three-letter month names, one space apart
+    MSG_LIST_INCOMPLETE = 19,
+    MSG_FIND_PROMPT = 20, // the list's find prompt, on the key-help row
+    MSG_FIND_NONE = 21,   // followed by the text that no name contains
+    MSG_MONTHS = 22,      // twelve three-letter month names, one space apart
 };
-constexpr int MESSAGE_COUNT = 22;
+constexpr int MESSAGE_COUNT = 23;
 
 extern Language current_language;
 

@@ -83,6 +83,14 @@ void term_write_text(const char* text, int width) {
     }
 }
 
+void term_write_text_cut(const char* text, int room) {
+    int length = 0;
+    while (length < room && text[length] != '\0') {
+        ++length;
+    }
+    term_write_text(text, length);
+}
+
 void term_set_color(int foreground, int background) {
     if (foreground == -1) {
         foreground = current_fg;

@@ -15,6 +15,9 @@ void term_flush();
 // Text from outside: bytes < 32, 127 and 255 shown as "?"; width > 0 cuts or
 // pads with spaces to width columns, 0 writes nothing, < 0 writes it whole.
 void term_write_text(const char* text, int width);
+// The same, cut to at most room columns and never padded; room <= 0 writes
+// nothing. For texts that must end within their row.
+void term_write_text_cut(const char* text, int room);
 // One SGR sequence for the pair (PC colour numbers; -1 keeps the current).
 void term_set_color(int foreground, int background);
 // Cursor to row, column (1-based).

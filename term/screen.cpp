@@ -14,6 +14,10 @@ constexpr int TITLE_ROOM = 74;      // title bytes that fit the 78-column bar
 constexpr int RULE_WIDTH = 79;      // columns 1-79 of row 23
 constexpr char HALF_BLOCK = '\xDC'; // CP437 lower half block
 constexpr char RULE_LINE = '\xC4';  // CP437 single horizontal line
+constexpr int TITLE_CUT = 76;       // title bytes before the bar's last space, at column 80
+constexpr int LAST_COLUMN = 79;     // texts end here; the 80th column stays empty
+constexpr int PATH_COLUMN = 2;      // the path line's text starts here
+constexpr int NOTICE_COLUMN = 3;    // the notice's lines start here
 
 const char* or_empty(const char* text) {
     return text != nullptr ? text : "";
@@ -42,11 +46,12 @@ ScreenLayout screen_frame(const char* path, MessageId footer) {
     const char* title = message_text(MSG_TITLE);
     int title_length = static_cast<int>(std::strlen(title));
 
+
     term_set_color(7, 0);
     term_write_str("\x1b[2J\x1b[1;1H");
 
     term_print_pipe("|04\xDC\xDC |15");
-    term_print_pipe(title);
+    term_write_text_cut(title, TITLE_CUT);
     term_print_pipe(" |04");
     for (int i = title_length; i < TITLE_ROOM; ++i) {
         term_write(&HALF_BLOCK, 1);
@@ -54,7 +59,7 @@ ScreenLayout screen_frame(const char* path, MessageId footer) {
 
     term_goto(2, 1);
     term_print_pipe("|08 ");
-    term_write_text(or_empty(path), -1);
+    term_write_text_cut(or_empty(path), LAST_COLUMN + 1 - PATH_COLUMN);
 
     term_goto(layout.rule_row, 1);
     term_print_pipe("|08");
@@ -83,9 +88,11 @@ void screen_notice(const char* web_address, int too_big) {
 
     term_goto(9, 3);
     term_print_pipe("|08");
-    term_print_pipe(message_text(MSG_SEE_WEB));
+    const char* see_web = message_text(MSG_SEE_WEB);
+    term_print_pipe(see_web);
     term_print_pipe("|07");
-    term_write_text(or_empty(web_address), -1);
+    term_write_text_cut(or_empty(web_address),
+                        LAST_COLUMN + 1 - NOTICE_COLUMN - static_cast<int>(std::strlen(see_web)));
 
     term_goto(11, 3);
     term_print_pipe("|07[|15Enter|07]");

@@ -52,8 +52,12 @@ def test_carrier_loss_ends_the_door_with_its_own_code(browse):
 def test_keys_typed_before_a_hang_up_still_count(browse, ftp):
     # A caller who typed ahead and dropped, or a BBS that pipes keys in and
     # closes: the door acts on the keys it got, then ends as carrier lost.
+    # An Esc typed while the door waits on the archive cancels that wait, so
+    # the keys typed ahead here meet no wait: the year is in the cache.
     d = browse()
-    d.send(ENTER, ESC, ESC)  # into the latest year, back, and leave the years
+    d.send(ENTER)
+    d.wait_list("Art packs from 2024")
+    d.send(ESC, ENTER, ESC, ESC)  # back, into the cached year again, back, leave the years
     d.hang_up()
     assert d.wait_exit(timeout=5) == 0
     assert ftp.seen("LIST", "/pack/2024")

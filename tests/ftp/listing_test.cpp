@@ -1,5 +1,7 @@
 // Listing parser, sort and row text as tables; the cache through LIST
 // transfers from the scripted server.
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ void PrintTo(const Parsed& p, std::ostream* os) {
 
 std::vector<Parsed> parse(std::string text) {
     Listing listing{};
-    EXPECT_TRUE(listing_parse(&text[0], &listing));
+    EXPECT_TRUE(listing_parse(&text[0], text.size(), &listing));
     std::vector<Parsed> out;
     for (int i = 0; i < listing.count; ++i) {
         const ListingEntry& e = listing.entries[i];
@@ -88,9 +90,10 @@ TEST(ListingParse, LinesBecomeSortedEntries) {
         {"bare CR line ends (more lines than line feeds)",
          "- 1 o g 1 a 1 1 c\r- 1 o g 1 a 1 1 b\r\r- 1 o g 1 a 1 1 a",
          {{"a", 1, "a 1 1", 0}, {"b", 1, "a 1 1", 0}, {"c", 1, "a 1 1", 0}}},
-        {"NUL ends the parse",
-         std::string("- 1 o g 1 a 1 1 x\n- 1 o g 1 a 1 1 y") + '\0' + "\n- 1 o g 1 a 1 1 z\n",
-         {{"x", 1, "a 1 1", 0}, {"y", 1, "a 1 1", 0}}},
+        {"a line holding a NUL is skipped, the lines after it kept",
+         std::string("- 1 o g 1 a 1 1 x\n- 1 o g 1 a 1 1 y") + '\0' + "y\n- 1 o g 1 a 1 1 z\n" +
+             '\0' + "- 1 o g 1 a 1 1 w\n- 1 o g 1 a 1 1 v",
+         {{"v", 1, "a 1 1", 0}, {"x", 1, "a 1 1", 0}, {"z", 1, "a 1 1", 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +242,77 @@ TEST_F(ListingCacheTest, SixtyFifthFetchDropsTheFirstAndLongPathsAreCut) {
     EXPECT_EQ(std::string(cut->path), long_path.substr(0, 299));
     EXPECT_EQ(listing_lookup(long_path.c_str()), nullptr);
     finish();
+}
+
+// Lines of "- 1 o g 1 a 1 1 nNNNNNN", numbered from 0, to at least bytes.
+std::string numbered_lines(size_t bytes) {
+    std::string text;
+    char line[64];
+    for (int i = 0; text.size() < bytes; ++i) {
+        std::snprintf(line, sizeof line, "- 1 o g 1 a 1 1 n%06d\r\n", i);
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(ListingCacheTest, CappedListingLosesItsCutLineAndSaysSo) {
+    // One byte past the cap, ending two bytes into a name, the server then
+    // holding the data connection open: the client stops there.
+    const size_t length = TRANSFER_CAP + 1;
+    const size_t line = 25, into_name = 18; // "- 1 o g 1 a 1 1 n000000\r\n", "...1 n0"
+    size_t header = (length - into_name) % line;
+    size_t lines = (length - into_name - header) / line;
+    std::string text =
+        header >= 2 ? std::string(header - 2, 't') + "\r\n" : std::string(header, '\n');
+    text += numbered_lines(lines * line);
+    text += "- 1 o g 1 a 1 1 n0";
+    ASSERT_EQ(text.size(), length);
+    serve(join({LOGIN,
+                script_transfer("LIST /big", {step_data(text), step(StepKind::data_wait_close)}),
+                list_ok("/small", "- 1 o g 1 a 1 1 whole\r\n")}));
+    ASSERT_EQ(ftp_connect(), 1);
+    const Listing* big = listing_fetch("/big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->incomplete, 1);
+    ASSERT_EQ(static_cast<size_t>(big->count), lines);
+    for (int i = 0; i < big->count; ++i) {
+        ASSERT_EQ(std::strlen(big->entries[i].name), 7u) << big->entries[i].name;
+    }
+    const Listing* small = listing_fetch("/small");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->incomplete, 0);
+    finish();
+}
+
+TEST_F(ListingCacheTest, CacheIsBoundByMemoryOldestFirst) {
+    std::string text = numbered_lines(2000000); // under the cap: about 5 MB of entries
+    Script s = LOGIN;
+    const int fetches = 5;
+    for (int i = 0; i < fetches; ++i) {
+        s = join({s, list_ok("/big" + std::to_string(i), text)});
+    }
+    serve(s);
+    ASSERT_EQ(ftp_connect(), 1);
+    for (int i = 0; i < fetches; ++i) {
+        ASSERT_NE(listing_fetch(("/big" + std::to_string(i)).c_str()), nullptr);
+        EXPECT_LE(listing_cache_bytes(), LISTING_CACHE_BYTES);
+    }
+    EXPECT_LT(listing_cache_count(), fetches);
+    EXPECT_EQ(listing_lookup("/big0"), nullptr);
+    EXPECT_NE(listing_lookup(("/big" + std::to_string(fetches - 1)).c_str()), nullptr);
+    finish();
+}
+
+TEST_F(ListingCacheTest, PathTooLongForTheCommandIsNeverListed) {
+    serve(LOGIN);
+    ASSERT_EQ(ftp_connect(), 1);
+    std::string path = "/" + std::string(394, 'p'); // "LIST " and this: 400 characters
+    EXPECT_EQ(listing_fetch(path.c_str()), nullptr);
+    EXPECT_EQ(ftp_last_failure().kind, FTP_FAILURE_TOO_LONG);
+    EXPECT_TRUE(ftp_connected()); // no reconnect for it either
+    std::vector<std::string> sent = finish();
+    EXPECT_EQ(sent.back(), "QUIT");
+    EXPECT_EQ(sent.size(), 4u); // the login and QUIT only
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Passive transfers against the scripted server: the 227 forms, the replies
 // to the command, sizes around the block's growth, and every way a data
 // connection can end.
+#include <algorithm>
 #include <string>
 
 #include "tests/ftp/ftp_fixture.h"
@@ -127,8 +128,8 @@ TEST_F(TransferTest, LongDownloadIsCutAtTheCap) {
     // so the unsent rest costs nothing.
     serve(join({LOGIN,
                 {step_expect("PASV"), step_pasv(), step_expect("RETR big"), step_reply("150 here"),
-                 step_data_pattern(256L * 1024 * 1024), step_reply("426 you hung up"), step_expect("NOOP"),
-                 step_reply("200 noop")}}));
+                 step_data_pattern(256L * 1024 * 1024), step_reply("426 you hung up"),
+                 step_expect("NOOP"), step_reply("200 noop")}}));
     ASSERT_EQ(ftp_connect(), 1);
     FileBuffer got = ftp_transfer("RETR big");
     ASSERT_NE(got.bytes, nullptr);
@@ -151,14 +152,20 @@ TEST_F(TransferTest, NoControlConnectionLogsInFirst) {
     finish();
 }
 
-TEST_F(TransferTest, CommandIsCutTo399Characters) {
-    std::string command = "RETR /" + std::string(444, 'a');
-    serve(join({LOGIN,
-                {step_expect("PASV"), step_pasv(), step_expect(command.substr(0, 399)),
-                 step_reply("550 no")}}));
+// A cut path names another file, so a command that does not fit is never
+// sent; one that just fits goes whole.
+TEST_F(TransferTest, CommandTooLongForTheLineIsNeverSent) {
+    std::string fits = "RETR /" + std::string(393, 'a');
+    serve(
+        join({LOGIN, {step_expect("PASV"), step_pasv(), step_expect(fits), step_reply("550 no")}}));
     ASSERT_EQ(ftp_connect(), 1);
-    EXPECT_EQ(ftp_transfer(command.c_str()).bytes, nullptr);
-    finish();
+    EXPECT_EQ(ftp_transfer((fits + "b").c_str()).bytes, nullptr);
+    EXPECT_EQ(ftp_last_failure().kind, FTP_FAILURE_TOO_LONG);
+    EXPECT_EQ(ftp_transfer(fits.c_str()).bytes, nullptr);
+    EXPECT_EQ(ftp_last_failure().kind, FTP_FAILURE_ERROR);
+    std::vector<std::string> sent = finish();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), fits), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "PASV"), 1);
 }
 
 } // namespace

@@ -82,6 +82,7 @@ TEST_F(ScreenTest, TitleBar) {
          0},
         {"76 bytes: past column 78, no fill", repeated('h', 64), LANG_ENGLISH,
          repeated('h', 64) + " Art Archive", 0},
+        {"longer: cut at the row's end", repeated('h', 300), LANG_ENGLISH, repeated('h', 76), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,13 +147,17 @@ TEST_F(ScreenTest, EmptyPathIsOneSpace) {
     EXPECT_EQ(screen.row(2), row_of(""));
 }
 
-TEST_F(ScreenTest, LongPathIsNotCut) {
-    std::string path = "/pack/" + repeated('p', 100) + "/";
+// A path wider than its row is cut at column 79: no wrap onto the rows
+// below, nothing left over there.
+TEST_F(ScreenTest, LongPathIsCutAtTheRowsEnd) {
+    std::string path = "/pack/" + repeated('p', 10000) + "/";
     screen_frame(path.c_str(), MSG_HELP_LIST);
     show();
     std::string shown = " " + path;
-    EXPECT_EQ(screen.row(2), shown.substr(0, 80));
-    EXPECT_EQ(screen.row(3), row_of(shown.substr(80)));
+    EXPECT_EQ(screen.row(2), row_of(shown.substr(0, 79)));
+    for (int row = 3; row <= 22; ++row) {
+        EXPECT_EQ(screen.row(row), row_of("")) << "row " << row;
+    }
 }
 
 TEST_F(ScreenTest, Notice) {
