@@ -43,5 +43,7 @@ void archive_report_failure() {
         return;
     }
     kit_log("%s", failure.text);
-    std::fprintf(stderr, "%s\n", failure.text);
+    if (!kit_log_active()) {
+        std::fprintf(stderr, "%s\n", failure.text); // the sysop's only record then
+    }
 }

@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "app/door_log.h"
 #include "app/settings.h"
 #include "app/text.h"
 #include "ftp/control.h"
@@ -22,8 +27,8 @@ namespace {
 constexpr const char* PROGRAM_NAME = "QUILT 1.0";
 constexpr const char* PROGRAM_VERSION = "1.0";
 constexpr const char* COPYRIGHT_LINE = "Copyright (c) the QUILT developers";
-constexpr int INACTIVITY_SECONDS = 600;
 constexpr const char* CLEAR_AND_HOME = "\x1b[2J\x1b[1;1H";
+constexpr const char* CONFIG_FILE_NAME = "quilt.cfg"; // looked for beside the program
 
 DoorSettings door_settings;
 
@@ -36,6 +41,41 @@ const char* read_environment(const char* name) {
 int64_t monotonic_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// -C's file, else quilt.cfg in the program's folder when there is one.
+std::string config_file_path(const char* program_path) {
+    if (kit_config_path() != nullptr) {
+        return kit_config_path();
+    }
+    if (program_path == nullptr || *program_path == '\0') {
+        return "";
+    }
+    std::error_code error;
+    std::filesystem::path beside =
+        std::filesystem::path(program_path).parent_path() / CONFIG_FILE_NAME;
+    return std::filesystem::is_regular_file(beside, error) ? beside.string() : "";
+}
+
+// The settings from the config file and the environment; their warnings go
+// to stderr now and into the log once it is open.
+void load_settings(const char* program_path) {
+    std::string config = config_file_path(program_path);
+    std::vector<std::string> warnings;
+    door_settings =
+        settings_load(config.empty() ? nullptr : config.c_str(), read_environment, &warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM_NAME, warning.c_str());
+        kit_log("settings: %s", warning.c_str());
+    }
+    std::fflush(stderr);
+}
+
+// What the command line did not say, the settings say: the kit's fields
+// read by kit_init (charset, time) and after it (inactivity).
+void hand_settings_to_kit(KitSettings* kit) {
+    kit->output_utf8 = door_settings.output_utf8;
+    kit->max_minutes = door_settings.max_minutes;
 }
 
 } // namespace
@@ -53,12 +93,7 @@ int option_hook(const char* word) {
 }
 
 void door_startup(const DoorCommandLine& command_line, int show_window_command) {
-    door_settings = settings_load(read_environment);
-    messages_set_host(door_settings.archive_host);
     key_set_clock(monotonic_ms);
-    ftp_configure({door_settings.archive_host, door_settings.archive_port,
-                   door_settings.anonymous_password, door_settings.net_timeout_ms});
-
     KitSettings& kit = kit_settings();
     std::snprintf(kit.program_name, sizeof kit.program_name, "%s", PROGRAM_NAME);
     std::snprintf(kit.version, sizeof kit.version, "%s", PROGRAM_VERSION);
@@ -71,10 +106,27 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
     } else {
         kit_parse_command_line(command_line.text);
     }
+    load_settings(command_line.program_path);
+    if (kit_log_path() == nullptr && door_settings.log_file[0] != '\0') {
+        kit_log_open(door_settings.log_file); // -LOG, when given, the kit has opened
+    }
+    if (current_language != LANG_SPANISH) {
+        current_language = static_cast<Language>(door_settings.language);
+    }
+    messages_set_host(door_settings.archive_host);
+    FtpSettings ftp{door_settings.archive_host, door_settings.archive_port,
+                    door_settings.anonymous_password, door_settings.net_timeout_ms};
+    ftp.connect_timeout_ms = door_settings.connect_timeout_ms;
+    ftp_configure(ftp);
+
+    hand_settings_to_kit(&kit);
     kit.show_window_command = show_window_command;
+    // Before kit_init: the limits hold from the session's first moment.
+    kit.inactivity_seconds = static_cast<uint16_t>(door_settings.inactivity_seconds);
+    kit.inactivity_warning_seconds =
+        static_cast<uint16_t>(door_settings.inactivity_warning_seconds);
     kit_init();
-    kit.inactivity_seconds = INACTIVITY_SECONDS;
-    kit.inactivity_warning_seconds = 0;
+    door_log_session_start();
 
     net_startup(); // a failure shows up as the unreachable-archive notice
 
@@ -84,7 +136,6 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
     term_print_pipe(message_text(MSG_CONNECTING));
     term_flush();
 }
-
 void door_shutdown() {
     term_set_color(7, 0);
     term_write_str(CLEAR_AND_HOME);

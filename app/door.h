@@ -12,6 +12,7 @@ struct DoorCommandLine {
     const char* text;
     int argc;
     char** argv;
+    const char* program_path; // the program's own file (its folder holds quilt.cfg); may be null
 };
 
 // Kit settings, command line, session, sockets, first screen.

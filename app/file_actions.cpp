@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/archive_wait.h"
+#include "app/door_log.h"
 #include "app/text.h"
 #include "ftp/control.h"
 #include "ftp/transfer.h"
@@ -133,6 +134,7 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         }
     }
     if (info == nullptr) {
+        door_log_notice("no information file in %s", listing_path);
         term_goto(screen_layout(screen_rows()).status_row, 3);
         term_print_pipe("|12");
         term_print_pipe(message_text(MSG_NO_DIZ));
@@ -149,6 +151,7 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         screen_notice(address.c_str(), 0);
         return;
     }
+    door_log_file_opening();
     FileBuffer file = transfer_with_retry(command);
     if (!file.bytes && archive_cancelled()) {
         return;
@@ -159,6 +162,7 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         return;
     }
     if (!file.bytes) {
+        door_log_notice("connection lost: %s%s not fetched", listing_path, info->name);
         term_set_color(7, 0);
         term_write_str("\x1b[2J\x1b[1;1H");
         term_print_pipe("|12");
@@ -167,6 +171,9 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         key_read_fresh();
         return;
     }
+    char path[FILE_TEXT_SIZE];
+    std::snprintf(path, sizeof path, "%s%s", listing_path, info->name);
+    door_log_file_showing(path, file.length);
     art_view(as_bytes(file), file.length, address.c_str());
 }
 
@@ -175,15 +182,18 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
     int path_length = std::snprintf(path, sizeof path, "%s%s", listing_path, entry.name);
     std::string address = web_address(web_base, entry.name);
     bool too_big = entry.size > VIEW_SIZE_LIMIT;
+    door_log_file_opening();
 
     screen_frame(path, MSG_HELP_FILES);
     print_download_line(entry.name);
 
     if (has_unshowable_extension(entry.name)) {
+        door_log_notice("%s: %s", too_big ? "too big" : "cannot show", path);
         screen_notice(address.c_str(), too_big ? 1 : 0);
         return;
     }
     if (too_big) {
+        door_log_notice("too big: %s, %ld bytes listed", path, static_cast<long>(entry.size));
         screen_notice(address.c_str(), 1);
         return;
     }
@@ -206,6 +216,7 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
         return;
     }
     if (!file.bytes) {
+        door_log_notice("connection lost: %s not fetched", path);
         term_goto(7, 3);
         term_print_pipe("|12");
         term_print_pipe(message_text(MSG_CONNECTION_LOST));
@@ -219,8 +230,10 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
     int32_t content_length = sauce_scan(as_bytes(file), file.length, &sauce_width);
     if (is_binary_content(as_bytes(file), content_length)) {
         file.bytes.reset();
+        door_log_notice("cannot show: %s, binary content", path);
         screen_notice(address.c_str(), 0);
         return;
     }
+    door_log_file_showing(path, file.length);
     art_view(as_bytes(file), file.length, address.c_str());
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/archive_wait.h"
+#include "app/door_log.h"
 #include "app/file_actions.h"
 #include "app/text.h"
 #include "ftp/control.h"
@@ -169,7 +170,8 @@ void show_reading_line() {
     term_flush();
 }
 
-void show_lost_on_status_line() {
+void show_lost_on_status_line(const char* path) {
+    door_log_notice("connection lost: no listing of %s", path);
     goto_status_line();
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_CONNECTION_LOST));
@@ -178,6 +180,7 @@ void show_lost_on_status_line() {
 }
 
 void show_unreachable() {
+    door_log_notice("the archive cannot be reached");
     term_write_str("\r\n\r\n");
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_UNREACHABLE));
@@ -221,7 +224,7 @@ void browse_pack(const char* year, const char* pack, char* last_find) {
     const Listing* listing = fits ? load_listing(listing_path) : nullptr;
     if (listing == nullptr) {
         if (!fits || !archive_cancelled()) {
-            show_lost_on_status_line();
+            show_lost_on_status_line(listing_path);
         }
         return;
     }
@@ -265,7 +268,7 @@ void browse_year(const char* year, char* last_find) {
     const Listing* listing = fits ? load_listing(year_path) : nullptr;
     if (listing == nullptr) {
         if (!fits || !archive_cancelled()) {
-            show_lost_on_status_line();
+            show_lost_on_status_line(year_path);
         }
         return;
     }

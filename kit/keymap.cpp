@@ -21,6 +21,9 @@ constexpr uint8_t SCAN_DOWN = 80;   // Down
 constexpr uint8_t SCAN_PGDN = 81;   // PgDn
 constexpr uint8_t SCAN_INSERT = 82; // Insert
 constexpr uint8_t SCAN_DELETE = 83; // Delete
+constexpr uint8_t ESC = 27;         // starts a sequence
+constexpr uint8_t CR = 13;          // carriage return: Enter
+constexpr uint8_t LF = 10;          // line feed: Enter's second half, or Enter alone
 
 constexpr uint8_t fkey(int n) {
     return n <= 10 ? static_cast<uint8_t>(SCAN_F1 + n - 1) : (n == 11 ? SCAN_F11 : SCAN_F12);
@@ -121,6 +124,46 @@ struct Match {
     bool longer_possible; // the pending bytes begin a longer row
 };
 
+// Where the pending bytes stand against ESC [ row ; column R, each number
+// of 1 to KEYMAP_REPORT_DIGITS digits.
+enum ReportMatch { REPORT_NO, REPORT_PREFIX, REPORT_COMPLETE };
+
+bool is_digit(uint8_t b) {
+    return b >= '0' && b <= '9';
+}
+
+ReportMatch match_report(const KeyTranslator& t, int* row, int* column) {
+    if (t.count < 1 || t.pending[0] != ESC) {
+        return REPORT_NO;
+    }
+    if (t.count < 2) {
+        return REPORT_PREFIX;
+    }
+    if (t.pending[1] != '[') {
+        return REPORT_NO;
+    }
+    int numbers[2] = {0, 0};
+    int field = 0;  // 0 the row, 1 the column
+    int digits = 0; // of the current number
+    for (int i = 2; i < t.count; ++i) {
+        uint8_t b = t.pending[i];
+        if (is_digit(b) && digits < KEYMAP_REPORT_DIGITS) {
+            numbers[field] = numbers[field] * 10 + (b - '0');
+            ++digits;
+        } else if (b == ';' && field == 0 && digits > 0) {
+            field = 1;
+            digits = 0;
+        } else if (b == 'R' && field == 1 && digits > 0 && i == t.count - 1) {
+            *row = numbers[0];
+            *column = numbers[1];
+            return REPORT_COMPLETE;
+        } else {
+            return REPORT_NO;
+        }
+    }
+    return REPORT_PREFIX;
+}
+
 Match match_pending(const KeyTranslator& t) {
     Match m{0, 0, false};
     for (const KeySequence& row : KEYMAP_TABLE) {
@@ -145,15 +188,22 @@ void drop_front(KeyTranslator* t, int n) {
 } // namespace
 
 void keymap_reset(KeyTranslator* translator) {
-    translator->count = 0;
-    translator->last_byte_ms = 0;
+    *translator = KeyTranslator{};
 }
 
 void keymap_feed(KeyTranslator* translator, uint8_t byte, int64_t at_ms) {
-    // Pending bytes that are not the start of a longer row are always
-    // decided, so a translator emptied by keymap_take holds at most
-    // KEYMAP_SEQUENCE_MAX - 1; a byte beyond that is a caller's bug, dropped.
-    if (translator->count >= KEYMAP_SEQUENCE_MAX) {
+    bool after_cr = translator->after_cr;
+    translator->after_cr = (byte == CR);
+    if (byte == LF) {
+        if (after_cr) {
+            return;
+        }
+        byte = CR;
+    }
+    // Pending bytes that are not the start of a longer row or report are
+    // always decided, so a translator emptied by keymap_take holds at most
+    // KEYMAP_PENDING_MAX - 1; a byte beyond that is a caller's bug, dropped.
+    if (translator->count >= KEYMAP_PENDING_MAX) {
         return;
     }
     translator->pending[translator->count++] = byte;
@@ -164,8 +214,19 @@ bool keymap_take(KeyTranslator* translator, int64_t now_ms, KitInputEvent* event
     if (translator->count == 0) {
         return false;
     }
+    int row = 0;
+    int column = 0;
+    ReportMatch report = match_report(*translator, &row, &column);
+    if (report == REPORT_COMPLETE) {
+        *event = {KEYMAP_CURSOR_REPORT, 1, 0};
+        translator->report_row = row;
+        translator->report_column = column;
+        translator->count = 0;
+        return true;
+    }
     Match m = match_pending(*translator);
-    if (m.longer_possible && now_ms - translator->last_byte_ms < KEYMAP_WAIT_MS) {
+    bool longer_possible = m.longer_possible || report == REPORT_PREFIX;
+    if (longer_possible && now_ms - translator->last_byte_ms < KEYMAP_WAIT_MS) {
         return false;
     }
     // Bytes that can no longer grow into a row are decided now; waiting

@@ -8,9 +8,10 @@
 
 #include <cstdint>
 
-constexpr int KIT_NAME_SIZE = 40;        // bytes of the program name field
-constexpr int KIT_TEXT_SIZE = 80;        // bytes of the version and copyright fields
-constexpr uint16_t KIT_NO_LOCAL_NAME_PROMPT = 0x100; // disabling switch: no name prompt in local mode
+constexpr int KIT_NAME_SIZE = 40; // bytes of the program name field
+constexpr int KIT_TEXT_SIZE = 80; // bytes of the version and copyright fields
+constexpr uint16_t KIT_NO_LOCAL_NAME_PROMPT =
+    0x100; // disabling switch: no name prompt in local mode
 
 // Exit codes of the process. 0 is the door's own (the caller left the door).
 constexpr int KIT_EXIT_USAGE = 1;        // command-line help shown, or an option lacks its value
@@ -29,10 +30,12 @@ struct KitSettings {
     char version[KIT_TEXT_SIZE];         // shown in the kit's about text
     char copyright[KIT_TEXT_SIZE];       // copyright line
     KitOptionHook option_hook;           // null: unknown options are ignored
-    uint16_t inactivity_seconds;         // 0: no inactivity limit
-    uint16_t inactivity_warning_seconds; // 0: no warning before the limit
+    uint16_t inactivity_seconds;         // 0: no inactivity limit; set before kit_init
+    uint16_t inactivity_warning_seconds; // 0: no warning before the limit (see kit_input_event)
     uint16_t disabling_switches;         // KIT_NO_LOCAL_NAME_PROMPT and friends
     int show_window_command;             // Windows nCmdShow; 2, 6, 7 mean minimised
+    int output_utf8 = -1;  // without -CP437UTF8: 1 UTF-8, 0 CP437, -1 the kit's choice
+    long max_minutes = -1; // without -MAXTIME: most minutes in the door; -1 none
 };
 
 // The kit's single settings record. Starts with the kit's defaults.
@@ -46,6 +49,12 @@ void kit_parse_command_line(const char* command_line);
 
 // Same, from a main()'s argument vector (argv[0] is skipped).
 void kit_parse_arguments(int argc, char** argv);
+
+// The -C file of the last parse, or null when -C was not given.
+const char* kit_config_path();
+// The -LOG file of the last parse, or null when -LOG was not given (then the
+// door may open a log of its own choosing).
+const char* kit_log_path();
 
 // Starts the session: reads the drop file (or takes local mode or the link
 // named on the command line), opens the link, starts the input reader and
@@ -61,24 +70,32 @@ void kit_init();
 void kit_display(const char* bytes, int count, int local_echo);
 
 // One translated input event.
-constexpr int KIT_EVENT_CHARACTER = 0;   // key_byte is the character
-constexpr int KIT_EVENT_EXTENDED = 1;    // key_byte is a PC scan code
-constexpr int KIT_WAIT_FOREVER = -1;     // timeout for an infinite wait
+constexpr int KIT_EVENT_CHARACTER = 0; // key_byte is the character
+constexpr int KIT_EVENT_EXTENDED = 1;  // key_byte is a PC scan code
+constexpr int KIT_WAIT_FOREVER = -1;   // timeout for an infinite wait
 
 struct KitInputEvent {
-    int kind;          // KIT_EVENT_CHARACTER or KIT_EVENT_EXTENDED
-    int from_remote;   // 1 from the caller, 0 from the sysop's keyboard
-    uint8_t key_byte;  // character byte or scan code
+    int kind;         // KIT_EVENT_CHARACTER or KIT_EVENT_EXTENDED
+    int from_remote;  // 1 from the caller, 0 from the sysop's keyboard
+    uint8_t key_byte; // character byte or scan code
 };
 
 // Waits up to timeout_ms (KIT_WAIT_FOREVER: no limit) for one event; returns
 // 1 with *event filled, 0 when none came in time. flags 0: full translation
 // of escape sequences and control keys. Sequence bytes are awaited for up to
-// 250 ms each, whatever the timeout.
+// 250 ms each, whatever the timeout. Enter is one CR event whether it came
+// as CR, CR LF or a bare LF; cursor reports are never events. When the
+// inactivity warning falls due during a wait (timeout not 0), the kit draws
+// it on the bottom row, the cursor saved and restored around it; the next
+// key blanks that row again before it is returned, so a door that keeps
+// something there redraws it after a key.
 int kit_input_event(KitInputEvent* event, int timeout_ms, int flags);
 
 // The caller's terminal size as last reported (telnet NAWS or a cursor
-// report); 80 x 25 when it never said.
+// report); 80 x 25 when it never said. Rows are given as 20 to 100 and
+// columns as 40 to 255, whatever the terminal says. The first call may wait
+// for the answer to the question kit_init asked: 500 ms at most for NAWS,
+// then 500 ms at most for the cursor report; later calls never wait.
 void kit_screen_size(int* columns, int* rows);
 // True when output is converted to UTF-8 (-CP437UTF8, or a UTF-8 local console).
 bool kit_output_utf8();
@@ -86,12 +103,15 @@ bool kit_output_utf8();
 bool kit_caller_has_ansi();
 // Seconds the caller may still stay in the door; -1 when there is no limit.
 long kit_seconds_left();
+// The session for the sysop's log, once kit_init has run: "user NAME, node N,
+// link LINK, time left T, charset C". Cut to size - 1 bytes.
+void kit_session_text(char* text, int size);
 
 // Texts the kit itself shows the caller, in the caller's language (CP437).
 enum KitText {
-    KIT_TEXT_TIME_UP = 0,             // the caller's time in the door is used up
-    KIT_TEXT_INACTIVITY = 1,          // no key for the inactivity limit
-    KIT_TEXT_INACTIVITY_WARNING = 2,  // one line, shown before the limit
+    KIT_TEXT_TIME_UP = 0,            // the caller's time in the door is used up
+    KIT_TEXT_INACTIVITY = 1,         // no key for the inactivity limit
+    KIT_TEXT_INACTIVITY_WARNING = 2, // one line, shown before the limit
 };
 constexpr int KIT_TEXT_COUNT = 3;
 // Replaces one of them; the text is kept by pointer and must outlive the session.
@@ -103,6 +123,8 @@ void kit_set_text(KitText id, const char* text);
 void kit_log_open(const char* path);
 // One log line (printf format, cut to one line); nothing without a log.
 void kit_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True while a log file is open and writing to it works.
+bool kit_log_active();
 
 // Ends the session and the process with the errorlevel: restores the
 // console, writes back what the BBS expects, and leaves the caller's

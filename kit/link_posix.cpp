@@ -19,6 +19,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "kit/log.h"
+
 namespace {
 
 struct Link {
@@ -94,8 +96,10 @@ bool set_serial(int fd, long bps, char* error, size_t error_size) {
     return true;
 }
 
-void on_end_signal(int) {
+void on_end_signal(int signal_number) {
     if (session_claim_end()) {
+        log_session_end_from_signal(KIT_EXIT_CARRIER_LOST,
+                                    signal_number == SIGHUP ? "SIGHUP" : "SIGTERM");
         link_restore();
         _exit(KIT_EXIT_CARRIER_LOST);
     }

@@ -24,6 +24,7 @@
 
 #include "kit/console_keys.h"
 #include "kit/kit.h"
+#include "kit/log.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -120,6 +121,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         if (session_claim_end()) {
+            log_session_end_from_signal(KIT_EXIT_CARRIER_LOST, "console closed");
             link_restore();
             ExitProcess(KIT_EXIT_CARRIER_LOST);
         }

@@ -437,3 +437,11 @@ void kit_parse_arguments(int argc, char** argv) {
                       kit_settings().option_hook, &options, message, sizeof message);
     parse_finish(result, options, message);
 }
+
+const char* kit_config_path() {
+    return current_options.config_file[0] ? current_options.config_file : nullptr;
+}
+
+const char* kit_log_path() {
+    return nullptr; // no -LOG option yet
+}

@@ -1,8 +1,7 @@
 // The door session: kit_init (drop file, link, time allowed), kit_display,
-// kit_exit and the session_* operations the input side relies on. The end
+// kit_exit and the InputLink record the input side works through. The end
 // of the session is claimed once (first caller wins) so that the main
 // thread, the input threads and signal handlers never end it twice.
-#include "kit/session.h"
 
 #include <atomic>
 #include <cctype>
@@ -18,8 +17,10 @@
 
 #include "kit/cp437.h"
 #include "kit/dropfile.h"
+#include "kit/input.h"
 #include "kit/kit.h"
 #include "kit/link.h"
+#include "kit/log.h"
 #include "kit/options.h"
 
 // Sanitizer builds: the process ends with _exit, which skips LeakSanitizer's
@@ -68,16 +69,22 @@ struct Session {
     char bbs_name[KIT_FIELD_SIZE] = "";
     long node = KIT_UNSET;
     long security = KIT_UNSET;
+    LinkPlan link{}; // for the sysop's log
 };
 
 Session session;
 std::atomic<bool> session_ending{false};
-std::atomic<bool> link_broken{false}; // a write failed: send nothing more
-std::timed_mutex output_lock;         // one writer at a time on the link
+std::atomic<bool> link_broken{false};   // a write failed: send nothing more
+std::timed_mutex output_lock;           // one writer at a time on the link
+const char* texts[KIT_TEXT_COUNT] = {}; // the door's texts; null: the kit's own
+
+[[noreturn]] void session_end(int exit_code, const char* message);
 
 [[noreturn]] void init_failed(const char* what) {
     char text[KIT_PATH_SIZE + KIT_MESSAGE_SIZE + 64];
     std::snprintf(text, sizeof text, "cannot start the session: %s", what);
+    kit_log("%s", text);
+    log_session_end(KIT_EXIT_INIT_FAILED);
     link_restore();
     link_tell_sysop(options_program_name(), text, true);
     std::exit(KIT_EXIT_INIT_FAILED);
@@ -117,6 +124,67 @@ bool write_encoded(const uint8_t* bytes, size_t count, int timeout_ms) {
         count -= used;
     }
     return true;
+}
+
+// The serial port a drop file named, for the sysop's log.
+void log_serial_port(const LinkPlan& plan) {
+    char speed[32] = "its own speed";
+    if (plan.bps != KIT_UNSET) {
+        std::snprintf(speed, sizeof speed, "%ld bps", plan.bps);
+    }
+    if (plan.fd != KIT_UNSET) {
+        kit_log("serial port opened: inherited handle %ld, %s", plan.fd, speed);
+    } else {
+        kit_log("serial port opened: COM%ld, %s", plan.port + 1, speed);
+    }
+}
+
+// --- the input side's view of the session ----------------------------------
+
+int read_from_caller(uint8_t* buffer, int size) {
+    return link_read(buffer, size);
+}
+
+void display_to_caller(const char* bytes, int count) {
+    kit_display(bytes, count, 0);
+}
+
+void send_raw_to_caller(const uint8_t* bytes, int count) {
+    if (count <= 0 || link_broken) {
+        return;
+    }
+    bool ok;
+    {
+        std::lock_guard<std::timed_mutex> hold(output_lock);
+        ok = link_write(bytes, static_cast<size_t>(count), -1);
+    }
+    if (!ok) {
+        link_broken = true;
+        session_end(KIT_EXIT_CARRIER_LOST, nullptr);
+    }
+}
+
+void end_from_input(int exit_code, const char* message) {
+    session_end(exit_code, message);
+}
+
+const char* text_for_caller(KitText id) {
+    int i = static_cast<int>(id);
+    return (i >= 0 && i < KIT_TEXT_COUNT) ? texts[i] : nullptr;
+}
+
+InputLink input_link() {
+    InputLink link;
+    link.read = read_from_caller;
+    link.display = display_to_caller;
+    link.send_raw = send_raw_to_caller;
+    link.end = end_from_input;
+    link.text = text_for_caller;
+    link.settings = &kit_settings();
+    link.telnet = session.telnet;
+    link.ansi = kit_caller_has_ansi();
+    link.seconds_allowed = session.seconds_allowed;
+    return link;
 }
 
 } // namespace
@@ -159,12 +227,19 @@ void kit_init() {
     if (!link_plan(options, have_drop ? &drop : nullptr, &plan, error, sizeof error)) {
         init_failed(error);
     }
+    log_set_node(options.node != KIT_UNSET ? options.node : (have_drop ? drop.node : KIT_UNSET));
     if (!link_open(plan, error, sizeof error)) {
         init_failed(error);
     }
+    if (plan.kind == LINK_SERIAL && have_drop) {
+        log_serial_port(plan);
+    }
     session.telnet = link_is_telnet();
-    session.utf8 = options.cp437_utf8 ||
-                   (plan.kind == LINK_LOCAL && !have_drop && environment_locale_is_utf8());
+    session.link = plan;
+    const KitSettings& door = kit_settings();
+    session.utf8 = options.cp437_utf8 || door.output_utf8 == 1 ||
+                   (door.output_utf8 < 0 && plan.kind == LINK_LOCAL && !have_drop &&
+                    environment_locale_is_utf8());
     const DropInfo* from = have_drop ? &drop : nullptr;
     take_field(session.user_name, options.user_name,
                from && from->user_name[0] ? from->user_name : DEFAULT_USER);
@@ -173,17 +248,18 @@ void kit_init() {
     session.node = options.node != KIT_UNSET ? options.node : (from ? from->node : KIT_UNSET);
     session.security =
         options.security != KIT_UNSET ? options.security : (from ? from->security : KIT_UNSET);
-    session.seconds_allowed =
-        link_seconds_allowed(from ? from->seconds_left : DROP_NO_LIMIT, options.time_left_minutes,
-                             options.max_time_minutes);
+    session.seconds_allowed = link_seconds_allowed(
+        from ? from->seconds_left : DROP_NO_LIMIT, options.time_left_minutes,
+        options.max_time_minutes != KIT_UNSET ? options.max_time_minutes : door.max_minutes);
     session.started = true;
-    input_start();
+    input_start(input_link());
 }
 
 void kit_display(const char* bytes, int count, int) {
     if (!session.started) {
         kit_init();
     }
+    input_sync_settings();
     if (!bytes || count <= 0 || link_broken) {
         return;
     }
@@ -202,6 +278,7 @@ void kit_exit(int errorlevel, int hang_up) {
     if (!session_claim_end()) {
         link_park(); // another thread is ending the session already
     }
+    log_session_end(errorlevel);
     {
         // Let a write in progress on another thread finish, but never wait long.
         std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
@@ -215,10 +292,13 @@ void kit_exit(int errorlevel, int hang_up) {
     }
 }
 
+namespace {
+
 void session_end(int exit_code, const char* message) {
     if (!session_claim_end()) {
         link_park(); // the first caller ends the process
     }
+    log_session_end(exit_code);
     if (message && session.started && !link_broken) {
         std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
         if (hold.try_lock_for(std::chrono::milliseconds(END_MESSAGE_TIMEOUT_MS))) {
@@ -231,22 +311,7 @@ void session_end(int exit_code, const char* message) {
     _exit(exit_code_after_leak_check(exit_code));
 }
 
-int session_link_read(uint8_t* buffer, int size) {
-    return link_read(buffer, size);
-}
-
-bool session_link_is_telnet() {
-    return session.telnet;
-}
-
-int64_t session_seconds_allowed() {
-    return session.seconds_allowed;
-}
-
-void kit_screen_size(int* columns, int* rows) {
-    *columns = 80;
-    *rows = 25;
-}
+} // namespace
 
 bool kit_output_utf8() {
     return session.utf8;
@@ -260,4 +325,42 @@ long kit_seconds_left() {
     return -1;
 }
 
-void kit_set_text(KitText, const char*) {}
+void kit_set_text(KitText id, const char* text) {
+    int i = static_cast<int>(id);
+    if (i >= 0 && i < KIT_TEXT_COUNT) {
+        texts[i] = text;
+    }
+}
+
+void kit_session_text(char* text, int size) {
+    char link[64];
+    const LinkPlan& plan = session.link;
+    switch (plan.kind) {
+    case LINK_LOCAL:
+        std::snprintf(link, sizeof link, "local console");
+        break;
+    case LINK_STDIO:
+        std::snprintf(link, sizeof link, "stdio");
+        break;
+    case LINK_HANDLE:
+        std::snprintf(link, sizeof link, "%s %ld", session.telnet ? "telnet socket" : "handle",
+                      plan.fd);
+        break;
+    case LINK_SERIAL:
+        if (plan.fd != KIT_UNSET) {
+            std::snprintf(link, sizeof link, "serial handle %ld", plan.fd);
+        } else {
+            std::snprintf(link, sizeof link, "serial COM%ld", plan.port + 1);
+        }
+        break;
+    }
+    char time_left[32] = "no limit";
+    if (session.seconds_allowed >= 0) {
+        std::snprintf(time_left, sizeof time_left, "%lld min",
+                      static_cast<long long>((session.seconds_allowed + 59) / 60));
+    }
+    std::snprintf(text, static_cast<size_t>(size),
+                  "user %s, node %ld, link %s, time left %s, charset %s", session.user_name,
+                  session.node == KIT_UNSET ? 0L : session.node, link, time_left,
+                  session.utf8 ? "UTF-8" : "CP437");
+}

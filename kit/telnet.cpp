@@ -8,12 +8,15 @@ constexpr uint8_t IAC = 255;  // interpret as command
 constexpr uint8_t SB = 250;   // subnegotiation begin
 constexpr uint8_t SE = 240;   // subnegotiation end
 constexpr uint8_t WILL = 251; // WILL, WONT, DO, DONT (251..254) take an option byte
+constexpr uint8_t WONT = 252; // refuses an option
+constexpr uint8_t NAWS = 31;  // negotiate about window size
 constexpr uint8_t CR = 13;    // carriage return
 
 enum State : uint8_t {
     DATA,       // plain bytes
     COMMAND,    // after IAC
     OPTION,     // after IAC WILL/WONT/DO/DONT
+    SUBNEG_OPT, // after IAC SB: the option byte
     SUBNEG,     // inside IAC SB ... IAC SE
     SUBNEG_IAC, // IAC inside a subnegotiation
 };
@@ -21,9 +24,38 @@ enum State : uint8_t {
 } // namespace
 
 void telnet_reset(TelnetFilter* filter) {
+    *filter = TelnetFilter{};
     filter->state = DATA;
-    filter->after_cr = false;
 }
+
+namespace {
+
+// One data byte of a subnegotiation block.
+void subneg_byte(TelnetFilter* filter, uint8_t b) {
+    if (!filter->in_naws) {
+        return;
+    }
+    if (filter->naws_count < TELNET_NAWS_SIZE) {
+        filter->naws[filter->naws_count] = b;
+    }
+    if (filter->naws_count <= TELNET_NAWS_SIZE) {
+        ++filter->naws_count; // one past the size marks a block too long
+    }
+}
+
+// The block ended: a NAWS block of the right length gives the window size
+// (width then height, 16 bits each, high byte first), as sent: 0 is a side
+// the client does not know.
+void subneg_end(TelnetFilter* filter) {
+    if (filter->in_naws && filter->naws_count == TELNET_NAWS_SIZE) {
+        filter->window_columns = filter->naws[0] << 8 | filter->naws[1];
+        filter->window_rows = filter->naws[2] << 8 | filter->naws[3];
+        ++filter->window_reports;
+    }
+    filter->in_naws = false;
+}
+
+} // namespace
 
 int telnet_filter(TelnetFilter* filter, const uint8_t* in, int count, uint8_t* out) {
     int written = 0;
@@ -46,25 +78,44 @@ int telnet_filter(TelnetFilter* filter, const uint8_t* in, int count, uint8_t* o
                 filter->after_cr = false;
                 filter->state = DATA;
             } else if (b == SB) {
-                filter->state = SUBNEG;
+                filter->state = SUBNEG_OPT;
             } else if (b >= WILL) {
+                filter->verb = b;
                 filter->state = OPTION;
             } else {
                 filter->state = DATA; // a two-byte command (NOP, AYT, GA, ...)
             }
             break;
         case OPTION:
+            if (b == NAWS && filter->verb == WONT) {
+                filter->naws_refused = true;
+            }
             filter->state = DATA;
+            break;
+        case SUBNEG_OPT:
+            filter->in_naws = (b == NAWS);
+            filter->naws_count = 0;
+            filter->state = (b == IAC) ? SUBNEG_IAC : SUBNEG;
             break;
         case SUBNEG:
             if (b == IAC) {
                 filter->state = SUBNEG_IAC;
+            } else {
+                subneg_byte(filter, b);
             }
             break;
         default: // SUBNEG_IAC
             // IAC SE ends the block; IAC IAC is a 255 inside it; anything
             // else is malformed and stays inside the block, to be dropped.
-            filter->state = (b == SE) ? DATA : SUBNEG;
+            if (b == SE) {
+                subneg_end(filter);
+                filter->state = DATA;
+            } else {
+                if (b == IAC) {
+                    subneg_byte(filter, b);
+                }
+                filter->state = SUBNEG;
+            }
             break;
         }
     }

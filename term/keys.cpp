@@ -12,6 +12,16 @@ PendingKey pending_key = {{0, 0}, false};
 
 namespace {
 
+KeyWaitHook next_wait_hook = nullptr;
+
+void run_wait_hook() {
+    KeyWaitHook hook = next_wait_hook;
+    next_wait_hook = nullptr;
+    if (hook != nullptr) {
+        hook();
+    }
+}
+
 constexpr int TYPED_AHEAD_LIMIT = 4096; // events dropped at most, so a flood cannot hold the door
 
 // The key clock and the stamps of the held and of the last returned key.
@@ -64,8 +74,13 @@ bool key_from_event(const KitInputEvent& event, KeyCode* key) {
 
 } // namespace
 
+void key_on_next_wait(KeyWaitHook hook) {
+    next_wait_hook = hook;
+}
+
 KeyCode key_read() {
     term_flush();
+    run_wait_hook();
     if (pending_key.held) {
         pending_key.held = false;
         key_times.last_read_ms = key_times.pending_ms;

@@ -30,6 +30,12 @@ extern PendingKey pending_key;
 
 // Flushes the output, then returns the held key or waits for the next one.
 KeyCode key_read();
+// Called once by the next key_read or key_read_fresh, after the output is
+// flushed and before the wait: the moment a screen is complete in front of
+// the caller. Null: nothing. The hook is cleared before it runs.
+using KeyWaitHook = void (*)();
+void key_on_next_wait(KeyWaitHook hook);
+
 // For a notice that waits for a key: flushes, drops every key typed before
 // the notice was drawn (the held one too), then waits for a new one, so keys
 // pressed during a slow network wait cannot dismiss it unread.

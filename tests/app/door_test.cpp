@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/door.h"
 #include "app/settings.h"
@@ -75,7 +76,8 @@ TEST(Settings, MalformedOrEmptyValuesFallBackToDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake_env = c.env;
-        DoorSettings s = settings_load(fake_getenv);
+        std::vector<std::string> warnings;
+        DoorSettings s = settings_from(nullptr, "", fake_getenv, &warnings);
         EXPECT_STREQ(s.archive_host, c.host);
         EXPECT_STREQ(s.archive_port, c.port);
         EXPECT_EQ(s.net_timeout_ms, c.timeout);

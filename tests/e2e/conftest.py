@@ -33,6 +33,20 @@ ENTER, ESC = "\r", "\x1b"
 UP, DOWN, RIGHT, LEFT = "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"
 HOME, END, PGUP, PGDN = "\x1b[H", "\x1b[F", "\x1b[5~", "\x1b[6~"
 
+# What the kit sends first to learn the caller's screen size: the window
+# size asked for on telnet sockets, the cursor position query elsewhere.
+NAWS_REQUEST = b"\xff\xfd\x1f"
+SIZE_QUERY = b"\x1b7\x1b[999;999H\x1b[6n\x1b8"
+
+
+def after_size_query(data):
+    """The output with the kit's opening size question taken off the front."""
+    for question in (NAWS_REQUEST, SIZE_QUERY):
+        if data.startswith(question):
+            return data[len(question):]
+    return data
+
+
 # A handler of our own keeps pyftpdlib from logging every session to stderr.
 logging.getLogger("pyftpdlib").addHandler(logging.NullHandler())
 logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
@@ -138,11 +152,29 @@ def decode_cp437(data):
     return "".join(chr(b) if b < 0x80 else bytes([b]).decode("cp437") for b in data)
 
 
-class Door:
-    """The quilt binary on a stdio link, its screen in a pyte 80x25 Screen."""
+class AnsweringScreen(pyte.Screen):
+    """A pyte screen that answers the cursor position query (ESC[6n) the
+    way a caller's terminal does, on the door's input."""
 
-    def __init__(self, args=(), port=1, utf8=False, env=None):
-        self.screen = pyte.Screen(80, 25)
+    def __init__(self, columns, rows, answer):
+        super().__init__(columns, rows)
+        self._answer = answer
+
+    def write_process_input(self, data):
+        self._answer(data)
+
+
+class Door:
+    """The quilt binary on a stdio link, its screen in a pyte Screen (80x25
+    unless rows says otherwise). With answer_size the screen answers the
+    kit's cursor position query, so the door learns its rows; without, the
+    query goes unanswered, as from a terminal that does not know it."""
+
+    def __init__(self, args=(), port=1, utf8=False, env=None, rows=25, answer_size=False):
+        if answer_size:
+            self.screen = AnsweringScreen(80, rows, lambda text: self.send(text))
+        else:
+            self.screen = pyte.Screen(80, rows)
         self.stream = pyte.Stream(self.screen)
         self.raw = bytearray()
         self.stderr = bytearray()
@@ -151,7 +183,11 @@ class Door:
         self._utf8 = codecs.getincrementaldecoder("utf-8")("replace") if utf8 else None
         full_env = dict(os.environ, QUILT_ARCHIVE_HOST=HOST, QUILT_ARCHIVE_PORT=str(port),
                         QUILT_NET_TIMEOUT_MS=str(NET_TIMEOUT_MS))
-        full_env.update(env or {})
+        for name, value in (env or {}).items():  # None removes a variable
+            if value is None:
+                full_env.pop(name, None)
+            else:
+                full_env[name] = value
         self.proc = subprocess.Popen([QUILT_BIN, "-STDIO", *args], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=full_env)
@@ -278,11 +314,12 @@ class Door:
 
 @pytest.fixture
 def door():
-    """Door(args, port, utf8) factory; every door is killed at teardown."""
+    """Door(args, port, utf8, env, rows, answer_size) factory; every door is
+    killed at teardown."""
     started = []
 
-    def start(args=(), port=1, utf8=False, env=None):
-        d = Door(args, port, utf8, env)
+    def start(args=(), port=1, utf8=False, env=None, rows=25, answer_size=False):
+        d = Door(args, port, utf8, env, rows, answer_size)
         started.append(d)
         return d
 
@@ -303,6 +340,16 @@ def browse(archive, ftp, door):
     def start(args=(), utf8=False, title="Years"):
         d = door(args, ftp.port, utf8)
         d.wait_list(title)
+        return d
+    return start
+
+
+@pytest.fixture
+def browse_with_env(archive, ftp, door):
+    """browse, with environment variables of the test's own."""
+    def start(env, args=()):
+        d = door(args, ftp.port, env=env)
+        d.wait_list("Years")
         return d
     return start
 

@@ -2,6 +2,8 @@
 import os
 import subprocess
 
+from conftest import after_size_query
+
 QUILT = os.environ.get("QUILT_BIN", "build/quilt")
 
 
@@ -18,7 +20,7 @@ def test_connecting_message_then_unreachable_notice_then_cleared_screen():
         code = door.wait(timeout=30)
     finally:
         door.kill()
-    assert out.startswith(b"\x1b[0;37;40m\x1b[2J\x1b[1;1H\x1b[0;37;40mConnecting to 127.0.0.1...")
+    assert after_size_query(out).startswith(b"\x1b[0;37;40m\x1b[2J\x1b[1;1H\x1b[0;37;40mConnecting to 127.0.0.1...")
     assert b"Sorry, 127.0.0.1 can't be reached right now." in out
     assert out.endswith(b"\x1b[0;37;40m\x1b[2J\x1b[1;1H")
     assert code == 0

@@ -11,6 +11,8 @@ import time
 
 import pytest
 
+from conftest import after_size_query
+
 QUILT = os.path.abspath(os.environ.get("QUILT_BIN", "build/quilt"))
 PROBE = os.path.abspath(os.path.join(os.environ.get("QUILT_BUILD_DIR", "build"), "kit_probe"))
 WAIT_S = 30  # upper bound for any state awaited below
@@ -45,13 +47,13 @@ def run_on_socket(args, cwd=None):
 def test_socket_link_doubles_iac():
     code, data, _ = run_on_socket(["-SOCKET", "{fd}", "-PROBE-BYTES"])
     assert code == 0
-    assert data == PROBE_BYTES.replace(b"\xff", b"\xff\xff")
+    assert after_size_query(data) == PROBE_BYTES.replace(b"\xff", b"\xff\xff")
 
 
 def test_socket_link_converts_cp437_to_utf8():
     code, data, _ = run_on_socket(["-SOCKET", "{fd}", "-CP437UTF8", "-PROBE-BYTES"])
     assert code == 0
-    assert data == UTF8_BYTES
+    assert after_size_query(data) == UTF8_BYTES
 
 
 def test_door32_telnet_drop_file_names_the_socket(tmp_path):
@@ -64,7 +66,7 @@ def test_door32_telnet_drop_file_names_the_socket(tmp_path):
     theirs.close()
     data = read_to_end(ours)
     assert proc.wait(timeout=WAIT_S) == 0
-    assert data == PROBE_BYTES.replace(b"\xff", b"\xff\xff")
+    assert after_size_query(data) == PROBE_BYTES.replace(b"\xff", b"\xff\xff")
 
 
 @pytest.mark.parametrize("args", [["-STDIO"], ["-D", "{dir}/DOOR32.SYS"]])
@@ -82,7 +84,7 @@ def test_stdio_link_sends_raw_bytes(tmp_path, args):
         probe.kill()
         probe.stdin.close()
     assert code == 0, err
-    assert out == PROBE_BYTES  # no telnet on a pipe
+    assert after_size_query(out) == PROBE_BYTES  # no telnet on a pipe
 
 
 def test_door32_telnet_without_a_handle_is_refused(tmp_path):
@@ -179,7 +181,7 @@ def test_local_console_follows_a_utf8_locale(lang, expected):
     env["LC_ALL"] = lang
     console = Console(["-PROBE-BYTES", "-PROBE-WAIT"], env=env)
     console.read_until(b"ready")
-    assert console.seen == expected + b"ready"
+    assert after_size_query(console.seen) == expected + b"ready"
     os.write(console.master, b"x")
     console.close()
     assert console.proc.returncode == 0

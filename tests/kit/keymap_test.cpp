@@ -28,6 +28,10 @@ Ev ch(int c) {
 Ev ext(int scan) {
     return {'x', scan};
 }
+// A cursor report: row and column folded into one number for the table.
+Ev rep(int row, int column) {
+    return {'r', row * 1000 + column};
+}
 
 // A piece of input: bytes arriving together at at_ms.
 struct Chunk {
@@ -46,7 +50,11 @@ struct Driver {
         KitInputEvent e{};
         while (keymap_take(&t, now, &e)) {
             EXPECT_EQ(e.from_remote, 1);
-            events.push_back(e.kind == KIT_EVENT_EXTENDED ? ext(e.key_byte) : ch(e.key_byte));
+            if (e.kind == KEYMAP_CURSOR_REPORT) {
+                events.push_back(rep(t.report_row, t.report_column));
+            } else {
+                events.push_back(e.kind == KIT_EVENT_EXTENDED ? ext(e.key_byte) : ch(e.key_byte));
+            }
         }
     }
     // Feeds as the input side does: what was decided when a byte arrives
@@ -224,7 +232,9 @@ TEST(Keymap, CompleteSequenceGoesOutWithoutWaiting) {
         {"DEL", "\x7f", {ext(DEL)}},
         {"two keys typed ahead", "\x1b[A\x1b[B", {ext(UP), ext(DOWN)}},
         {"key then text", "\x1b[6~ab", {ext(PGDN), ch('a'), ch('b')}},
-        {"text starts no sequence", "hi\r\n", {ch('h'), ch('i'), ch(13), ch(10)}},
+        {"text starts no sequence", "hi\r\n", {ch('h'), ch('i'), ch(13)}},
+        {"a cursor report is no key", "\x1b[24;80R", {rep(24, 80)}},
+        {"the largest report", "\x1b[999;999R", {rep(999, 999)}},
         {"NUL passes", std::string("\0", 1), {ch(0)}},
     };
     for (const auto& c : cases) {
@@ -259,8 +269,29 @@ TEST(Keymap, WaitRuleAtItsEdges) {
         {"Ctrl-V then a", {{"\x16", 0}, {"a", 100}}, {ext(INS), ch('a')}},
         {"gap of 250 ms ends the sequence", {{"\x1b", 0}, {"[A", 250}}, {ch(27), ch('['), ch('A')}},
         {"gap of 249 ms does not", {{"\x1b", 0}, {"[", 249}, {"A", 498}}, {ext(UP)}},
-        {"CR LF", {{"\r\n", 0}}, {ch(13), ch(10)}},
-        {"LF alone", {{"\n", 0}}, {ch(10)}},
+        {"CR LF is one Enter", {{"\r\n", 0}}, {ch(13)}},
+        {"CR LF split, late", {{"\r", 0}, {"\n", 5000}}, {ch(13)}},
+        {"LF alone is Enter", {{"\n", 0}}, {ch(13)}},
+        {"LF LF: two", {{"\n\n", 0}}, {ch(13), ch(13)}},
+        {"CR CR LF: two", {{"\r\r\n", 0}}, {ch(13), ch(13)}},
+        {"CR LF LF: two", {{"\r\n\n", 0}}, {ch(13), ch(13)}},
+        {"LF after a key", {{"\x1b[A\n", 0}}, {ext(UP), ch(13)}},
+        {"report split at every gap under the wait",
+         {{"\x1b", 0}, {"[5", 200}, {"0;", 400}, {"80", 600}, {"R", 800}},
+         {rep(50, 80)}},
+        {"report then keys", {{"\x1b[25;80Rab", 0}}, {rep(25, 80), ch('a'), ch('b')}},
+        {"report cut off: its bytes as typed",
+         {{"\x1b[25;8", 0}},
+         {ch(27), ch('['), ch('2'), ch('5'), ch(';'), ch('8')}},
+        {"four digits: no report",
+         {{"\x1b[1000;1R", 0}},
+         {ch(27), ch('['), ch('1'), ch('0'), ch('0'), ch('0'), ch(';'), ch('1'), ch('R')}},
+        {"no column: no report",
+         {{"\x1b[25;R", 0}},
+         {ch(27), ch('['), ch('2'), ch('5'), ch(';'), ch('R')}},
+        {"no row: no report", {{"\x1b[;5R", 0}}, {ch(27), ch('['), ch(';'), ch('5'), ch('R')}},
+        {"Home-like start, then a report", {{"\x1b[1;1R", 0}}, {rep(1, 1)}},
+        {"ESC [ 1 ~ is still Home", {{"\x1b[1~", 0}}, {ext(HOME)}},
         {"Ctrl-E X S D", {{"\x05\x18\x13\x04", 0}}, {ext(UP), ext(DOWN), ext(LEFT), ext(RIGHT)}},
         {"high bytes are characters", {{"\xb0\xff", 0}}, {ch(0xb0), ch(0xff)}},
     };

@@ -144,11 +144,25 @@ std::string probe_bytes(bool telnet) {
     return bytes;
 }
 
+// The output with the kit's opening screen size question taken off: the
+// window size asked for on a socket, the cursor position query elsewhere.
+std::string after_size_query(const std::string& data) {
+    for (const char* question : {"\xFF\xFD\x1F", "\x1B"
+                                                 "7\x1B[999;999H\x1B[6n\x1B"
+                                                 "8"}) {
+        std::string q = question;
+        if (data.compare(0, q.size(), q) == 0) {
+            return data.substr(q.size());
+        }
+    }
+    return data;
+}
+
 TEST_F(KitWin32Link, InheritedSocketSpeaksTelnet) {
     Probe probe;
     probe.start("-SOCKET " + theirs_arg() + " -PROBE-BYTES", reinterpret_cast<HANDLE>(theirs));
     close_theirs();
-    EXPECT_EQ(receive(), probe_bytes(true));
+    EXPECT_EQ(after_size_query(receive()), probe_bytes(true));
     EXPECT_EQ(probe.wait(), 0);
 }
 
@@ -157,7 +171,7 @@ TEST_F(KitWin32Link, KeysArriveOverTheSocketAndACloseIsCarrierLoss) {
         Probe probe;
         probe.start("-SOCKET " + theirs_arg() + " -PROBE-BYTES -PROBE-WAIT",
                     reinterpret_cast<HANDLE>(theirs));
-        ASSERT_EQ(receive("ready"), probe_bytes(true) + "ready"); // two writes
+        ASSERT_EQ(after_size_query(receive("ready")), probe_bytes(true) + "ready"); // two writes
         // A negotiation the BBS left behind is no key; the x is.
         ASSERT_EQ(send(ours, "\xFF\xFD\x03x", 4, 0), 4);
         EXPECT_EQ(probe.wait(), 0);
@@ -166,7 +180,7 @@ TEST_F(KitWin32Link, KeysArriveOverTheSocketAndACloseIsCarrierLoss) {
         Probe probe;
         probe.start("-SOCKET " + theirs_arg() + " -PROBE-WAIT", reinterpret_cast<HANDLE>(theirs));
         close_theirs();
-        ASSERT_EQ(receive("ready"), "ready");
+        ASSERT_EQ(after_size_query(receive("ready")), "ready");
         closesocket(ours);
         ours = INVALID_SOCKET;
         EXPECT_EQ(probe.wait(), 3); // KIT_EXIT_CARRIER_LOST
@@ -194,7 +208,7 @@ TEST_F(KitWin32Link, HandleThatIsNoSocketIsAByteStream) {
         data.append(buffer, n);
     }
     CloseHandle(ours_end);
-    EXPECT_EQ(data, probe_bytes(false)); // no telnet on a pipe
+    EXPECT_EQ(after_size_query(data), probe_bytes(false)); // no telnet on a pipe
     EXPECT_EQ(probe.wait(), 0);
 }
 

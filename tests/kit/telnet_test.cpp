@@ -78,4 +78,47 @@ TEST(Telnet, FilterTable) {
     }
 }
 
+// The window size a client reports through NAWS, whole and split at every
+// byte; a refusal; blocks that are not NAWS or not whole change nothing.
+TEST(Telnet, WindowSize) {
+    struct {
+        const char* name;
+        std::string in;
+        int columns, rows, reports;
+        bool refused;
+        const char* data = ""; // what passes through as keys
+    } cases[] = {
+        {"80 x 40", bytes({IAC, SB, 31, 0, 80, 0, 40, IAC, SE}), 80, 40, 1, false},
+        {"255 wide as IAC IAC", bytes({IAC, SB, 31, 0, IAC, IAC, 0, 24, IAC, SE}), 255, 24, 1,
+         false},
+        {"a change later wins",
+         bytes({IAC, SB, 31, 0, 80, 0, 25, IAC, SE, 'a', IAC, SB, 31, 0, 132, 0, 50, IAC, SE}), 132,
+         50, 2, false, "a"},
+        {"0 is passed on as unknown",
+         bytes({IAC, SB, 31, 0, 80, 0, 25, IAC, SE, IAC, SB, 31, 0, 0, 0, 60, IAC, SE}), 0, 60, 2,
+         false},
+        {"large values", bytes({IAC, SB, 31, 0x27, 0x10, 0x01, 0x00, IAC, SE}), 10000, 256, 1,
+         false},
+        {"short block ignored", bytes({IAC, SB, 31, 0, 80, 0, IAC, SE}), 0, 0, 0, false},
+        {"long block ignored", bytes({IAC, SB, 31, 0, 80, 0, 40, 7, IAC, SE}), 0, 0, 0, false},
+        {"other option's block", bytes({IAC, SB, 24, 0, 80, 0, 40, IAC, SE}), 0, 0, 0, false},
+        {"WONT NAWS", bytes({IAC, WONT, 31}), 0, 0, 0, true},
+        {"WILL NAWS alone", bytes({IAC, WILL, 31}), 0, 0, 0, false},
+        {"DONT NAWS is not the client's refusal", bytes({IAC, DONT, 31}), 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        for (size_t cut = 0; cut < c.in.size(); ++cut) {
+            TelnetFilter f;
+            telnet_reset(&f);
+            std::string data = run(&f, c.in.substr(0, cut));
+            data += run(&f, c.in.substr(cut));
+            EXPECT_EQ(f.window_columns, c.columns) << c.name << " cut after " << cut;
+            EXPECT_EQ(f.window_rows, c.rows) << c.name << " cut after " << cut;
+            EXPECT_EQ(f.window_reports, c.reports) << c.name << " cut after " << cut;
+            EXPECT_EQ(f.naws_refused, c.refused) << c.name << " cut after " << cut;
+            EXPECT_EQ(data, c.data) << c.name;
+        }
+    }
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // The test stand-in for the kit (see test_kit.h).
 #include "tests/support/test_kit.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -67,6 +69,12 @@ KitSettings& kit_settings() {
 
 void kit_parse_command_line(const char*) {}
 void kit_parse_arguments(int, char**) {}
+const char* kit_config_path() {
+    return nullptr;
+}
+const char* kit_log_path() {
+    return nullptr;
+}
 void kit_init() {}
 
 void kit_display(const char* bytes, int count, int) {
@@ -119,5 +127,18 @@ long kit_seconds_left() {
     return -1;
 }
 void kit_set_text(KitText, const char*) {}
+void kit_session_text(char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "user Test Caller, node 1, link test");
+}
 void kit_log_open(const char*) {}
-void kit_log(const char*, ...) {}
+void kit_log(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    kit_state.log_lines.emplace_back(text);
+}
+bool kit_log_active() {
+    return false;
+}

@@ -25,6 +25,7 @@ struct TestKit {
     std::deque<KitInputEvent> script; // events still to deliver
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
+    std::vector<std::string> log_lines;        // every kit_log text, without date and node
     std::deque<std::function<void()>> actions; // one per TEST_KIT_EVENT_ACTION in the script
     int64_t now_ms = 0;                        // the scripted clock
     int screen_columns = 80;                   // what kit_screen_size reports

@@ -1,0 +1,18 @@
+// The door's own lines in the sysop's log: the session's start, every file
+// shown and every notice with its reason (archive failures: archive_wait.h).
+#pragma once
+
+#include <cstdint>
+
+// "session start: user ..., node ..., link ..., time left ..., charset ...,
+// language ...". After kit_init.
+void door_log_session_start();
+
+// Marks the start of opening a file (the caller's Enter or I).
+void door_log_file_opening();
+// The file's bytes are in; the next key wait (its first screen is then
+// complete) logs "file shown: PATH, N bytes, M ms to the first screen".
+void door_log_file_showing(const char* path, int32_t bytes);
+
+// "notice: TEXT" for a notice that the caller is about to see.
+void door_log_notice(const char* format, ...) __attribute__((format(printf, 1, 2)));
