@@ -177,7 +177,21 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
     art_view(as_bytes(file), file.length, address.c_str());
 }
 
-void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base) {
+int viewable_neighbour(const ListingEntry* entries, int count, int index, int step) {
+    for (int i = index + step; i >= 0 && i < count; i += step) {
+        if (!has_unshowable_extension(entries[i].name) && entries[i].size <= VIEW_SIZE_LIMIT) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// open_file for one file, with the neighbours N and P may go to; says how
+// the caller left (VIEW_LEAVE after every notice).
+ViewExit open_one(const ListingEntry& entry, const char* listing_path, const char* web_base,
+                  ViewNeighbours neighbours) {
     char path[FILE_TEXT_SIZE];
     int path_length = std::snprintf(path, sizeof path, "%s%s", listing_path, entry.name);
     std::string address = web_address(web_base, entry.name);
@@ -190,12 +204,12 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
     if (has_unshowable_extension(entry.name)) {
         door_log_notice("%s: %s", too_big ? "too big" : "cannot show", path);
         screen_notice(address.c_str(), too_big ? 1 : 0);
-        return;
+        return VIEW_LEAVE;
     }
     if (too_big) {
         door_log_notice("too big: %s, %ld bytes listed", path, static_cast<long>(entry.size));
         screen_notice(address.c_str(), 1);
-        return;
+        return VIEW_LEAVE;
     }
 
     char command[COMMAND_SIZE];
@@ -204,16 +218,16 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
     // requested at all.
     if (!whole(path_length, sizeof path) || !whole(length, sizeof command)) {
         screen_notice(address.c_str(), 0);
-        return;
+        return VIEW_LEAVE;
     }
     term_flush();
     FileBuffer file = transfer_with_retry(command);
     if (!file.bytes && archive_cancelled()) {
-        return; // the caller's Esc: straight back to the list
+        return VIEW_LEAVE; // the caller's Esc: straight back to the list
     }
     if (!file.bytes && archive_too_long()) {
         screen_notice(address.c_str(), 0);
-        return;
+        return VIEW_LEAVE;
     }
     if (!file.bytes) {
         door_log_notice("connection lost: %s not fetched", path);
@@ -223,7 +237,7 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
         term_goto(9, 3);
         term_print_pipe("|07[|15Enter|07]");
         key_read_fresh();
-        return;
+        return VIEW_LEAVE;
     }
 
     int32_t sauce_width = 0;
@@ -232,8 +246,31 @@ void open_file(const ListingEntry& entry, const char* listing_path, const char* 
         file.bytes.reset();
         door_log_notice("cannot show: %s, binary content", path);
         screen_notice(address.c_str(), 0);
-        return;
+        return VIEW_LEAVE;
     }
     door_log_file_showing(path, file.length);
-    art_view(as_bytes(file), file.length, address.c_str());
+    return art_view(as_bytes(file), file.length, address.c_str(), neighbours);
+}
+
+} // namespace
+
+void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base) {
+    open_one(entry, listing_path, web_base, ViewNeighbours{});
+}
+
+int open_file_in_list(const ListingEntry* entries, int count, int index, const char* listing_path,
+                      const char* web_base) {
+    for (;;) {
+        const int next = viewable_neighbour(entries, count, index, 1);
+        const int previous = viewable_neighbour(entries, count, index, -1);
+        ViewExit how = open_one(entries[index], listing_path, web_base,
+                                ViewNeighbours{next >= 0, previous >= 0});
+        if (how == VIEW_NEXT && next >= 0) {
+            index = next;
+        } else if (how == VIEW_PREVIOUS && previous >= 0) {
+            index = previous;
+        } else {
+            return index;
+        }
+    }
 }

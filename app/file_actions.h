@@ -23,5 +23,13 @@ bool file_can_be_shown(const ListingEntry& entry);
 // ESC "[" pair.
 bool is_binary_content(const uint8_t* bytes, int32_t content_length);
 
+// The nearest file from index on in direction step (+1 or -1) whose name
+// and listed size the door would show; -1 when there is none that way.
+int viewable_neighbour(const ListingEntry* entries, int count, int index, int step);
+
 void open_file(const ListingEntry& entry, const char* listing_path, const char* web_base);
+// Opens entries[index], then the files the caller flips to with N and P
+// (viewable_neighbour's); returns the index of the last file opened.
+int open_file_in_list(const ListingEntry* entries, int count, int index, const char* listing_path,
+                      const char* web_base);
 void show_pack_info(const Listing& pack, const char* listing_path, const char* web_base);

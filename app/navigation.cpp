@@ -251,8 +251,9 @@ void browse_pack(const char* year, const char* pack, char* last_find) {
         if (result == 'I') {
             show_pack_info(all.listing, listing_path, web_base.c_str());
         } else if (result == 1) {
-            open_file(files.entries[static_cast<size_t>(file_index)], listing_path,
-                      web_base.c_str());
+            file_index =
+                open_file_in_list(files.entries.data(), static_cast<int>(files.entries.size()),
+                                  file_index, listing_path, web_base.c_str());
         } else {
             return;
         }

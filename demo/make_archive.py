@@ -399,13 +399,40 @@ def art_edge(total, title):
     return head + b" " * (total - len(head))
 
 
-def sauce(title, author, group, date, tinfo1=80, tinfo2=0, comments=()):
+def art_motion():
+    """SPINNER.ANS: an animation drawn with cursor moves, as it was meant to
+    be watched at modem speed: a ball rolls to and fro under a title while a
+    spinner turns beside it; the last frame says it is over. About 9 KB."""
+    out = ["\x1b[2J\x1b[1;1H\x1b[0;1;33m", "\x1b[2;30HQUILT in motion",
+           "\x1b[0;36m\x1b[4;5H" + "\u2550" * 72, "\x1b[12;5H" + "\u2550" * 72]
+    spinner = "|/-\\"
+    step = 0
+    for lap in range(4):
+        colour = [LRED, YELLOW, LGREEN, LCYAN][lap]
+        xs = range(6, 76) if lap % 2 == 0 else range(75, 5, -1)
+        for x in xs:
+            back = x - 1 if lap % 2 == 0 else x + 1
+            out.append("\x1b[8;%dH\x1b[0m \x1b[8;%dH\x1b[0;%d;%dmO" % (
+                back, x, 1 if colour >= 8 else 0, 30 + (colour & 7)))
+            out.append("\x1b[s\x1b[10;40H\x1b[0;37m%s\x1b[u" % spinner[step % 4])
+            step += 1
+    out.append("\x1b[10;40H\x1b[0;1;37m*\x1b[14;33H\x1b[0;1;35m- the end -\x1b[0m\r\n")
+    return "".join(out).encode("cp437") + sauce("QUILT in motion", "the QUILT makers", "QUILT",
+                                              "20240501", tinfo1=80, tinfo2=14, filetype=2)
+
+
+def art_dawn():
+    """DAWN.ANS: a short piece to flip from."""
+    return art_small(21, "dawn", YELLOW)
+
+
+def sauce(title, author, group, date, tinfo1=80, tinfo2=0, comments=(), filetype=1):
     """End-of-file byte, optional COMNT block and a SAUCE00 record of DataType
-    1 (character), FileType 1 (ANSI)."""
+    1 (character), FileType 1 (ANSI) or 2 (an animation)."""
     def field(text, size):
         return text.encode("cp437")[:size].ljust(size, b" ")
     record = (b"SAUCE00" + field(title, 35) + field(author, 20) + field(group, 20) +
-              date.encode("ascii")[:8] + struct.pack("<I", 0) + bytes([1, 1]) +
+              date.encode("ascii")[:8] + struct.pack("<I", 0) + bytes([1, filetype]) +
               struct.pack("<HHHH", tinfo1, tinfo2, 0, 0) + bytes([len(comments), 0]) +
               b"IBM VGA".ljust(22, b"\0"))
     assert len(record) == 128
@@ -469,6 +496,7 @@ def archive_plan():
     """(path under pack/, bytes or None for a directory, role or None)."""
     raw = lambda year, pack: "%s/%s/raw/" % (year, pack)
     welcome, tall, odd = raw(2024, "quilt-welcome"), raw(2024, "tall-tales"), raw(2024, "unshowables")
+    flip = raw(2024, "zoetrope")
     plan = [
         ("1999.txt", b"Not a year: a file in /pack.\r\n", "pack_file"),
         ("mist/fog/raw/FOG.ANS", art_small(1, "fog", GREY), "not_a_year"),
@@ -484,6 +512,10 @@ def archive_plan():
         (tall + "PANORAMA.ANS", art_panorama(), "wide160"),
         (tall + "NOTES.ASC", NOTES.encode("cp437"), "ascii"),
         (tall + "FILE_ID.DIZ", b"Tall tales: art taller and wider\r\nthan one screen.\r\n", None),
+        (flip + "DAWN.ANS", art_dawn(), "flip_first"),
+        (flip + "FILM.GIF", b"GIF89a" + bytes(64), "flip_unshowable"),
+        (flip + "SPINNER.ANS", art_motion(), "animation"),
+        (flip + "TOWER.ANS", art_tall(40, 8, [LBLUE, LCYAN, WHITE], "floor"), "flip_last"),
         (odd + "(incomplete).ans", art_small(2, "unfinished", RED), "incomplete"),
         (odd + "BIG.ANS", art_edge(SIZE_LIMIT + 1, "one byte too many"), "too_big"),
         (odd + "EDGE.ANS", art_edge(SIZE_LIMIT, "exactly at the limit"), "at_limit"),

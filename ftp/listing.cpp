@@ -406,8 +406,17 @@ void listing_format_row(const ListingEntry& entry, const char* const* months, ch
     } else {
         std::snprintf(date, sizeof date, "%s", entry.date);
     }
-    if (out_size > 0) {
-        std::snprintf(out, static_cast<size_t>(out_size), "%7s  %-12s", size, date);
+    if (out_size <= 0) {
+        return;
+    }
+    std::snprintf(out, static_cast<size_t>(out_size), "%7s  %-12s", size, date);
+    // The date is the server's bytes: whatever draws this row, no control
+    // byte of it reaches a terminal.
+    for (char* p = out; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127 || c == 255) {
+            *p = '?';
+        }
     }
 }
 

@@ -38,8 +38,9 @@ const Listing* listing_fetch(const char* path);
 constexpr int LISTING_ROW_TEXT_SIZE = 64; // a file row's text, cut to 63 characters
 constexpr int LISTING_MONTHS = 12;        // month names handed to listing_format_row
 
-// Right-hand text of a file row: size and date; context is an array of
-// `const ListingEntry*` in menu order. Static buffer, valid until next call.
+// Right-hand text of a file row: size and date, control bytes shown as "?";
+// context is an array of `const ListingEntry*` in menu order. Static
+// buffer, valid until next call.
 const char* listing_row_text(int index, void* context);
 // The same text for one entry into out (out_size bytes, cut to fit), with the
 // date's month shown as months[0..11] (January first) when the listing spells

@@ -99,11 +99,16 @@ KeyCode key_read() {
 }
 
 bool key_poll() {
+    return key_wait(0);
+}
+
+bool key_wait(int timeout_ms) {
     if (pending_key.held) {
         return true;
     }
     KitInputEvent event{};
-    while (kit_input_event(&event, 0, 0)) {
+    int wait = timeout_ms;
+    while (kit_input_event(&event, wait, 0)) {
         KeyCode key{};
         if (key_from_event(event, &key)) {
             pending_key.key = key;
@@ -111,6 +116,9 @@ bool key_poll() {
             key_times.pending_ms = clock_now();
             return true;
         }
+        // An event that is no key (NUL, a lone LF): a bounded wait looks at
+        // what else is queued, an infinite one goes on waiting.
+        wait = timeout_ms < 0 ? timeout_ms : 0;
     }
     return false;
 }

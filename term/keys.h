@@ -43,6 +43,9 @@ KeyCode key_read_fresh();
 // True when a key is waiting (it is then held for the next key_read).
 // Neither flushes nor waits beyond the kit's escape-sequence wait.
 bool key_poll();
+// key_poll that waits up to timeout_ms for a key (KIT_WAIT_FOREVER: until
+// one comes). Does not flush.
+bool key_wait(int timeout_ms);
 
 // Milliseconds of a monotonic clock. The door hands over the real one at
 // start-up (only its outermost layer reads the time); tests hand over a

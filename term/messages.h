@@ -25,11 +25,15 @@ enum MessageId {
     MSG_PAGER_HELP = 17,
     MSG_TOO_BIG = 18,
     MSG_LIST_INCOMPLETE = 19,
-    MSG_FIND_PROMPT = 20, // the list's find prompt, on the key-help row
-    MSG_FIND_NONE = 21,   // followed by the text that no name contains
-    MSG_MONTHS = 22,      // twelve three-letter month names, one space apart
+    MSG_PAGER_HELP_FLIP = 20,    // the pager's key help in a file list (N/P)
+    MSG_VIEW_KEYS_FLIP = 21,     // after the short view's and end screen's prompts
+    MSG_VIEW_KEYS_PLAY = 22,     // after the short view's prompt
+    MSG_PLAYBACK_UNLIMITED = 23, // the playback rate label without a modem
+    MSG_FIND_PROMPT = 24,        // the list's find prompt, on the key-help row
+    MSG_FIND_NONE = 25,          // followed by the text that no name contains
+    MSG_MONTHS = 26,             // twelve three-letter month names, one space apart
 };
-constexpr int MESSAGE_COUNT = 23;
+constexpr int MESSAGE_COUNT = 27;
 
 extern Language current_language;
 

@@ -29,14 +29,16 @@ int screen_rows() {
     int columns = 0;
     int rows = 0;
     kit_screen_size(&columns, &rows);
-    return screen_layout(rows).rows;
+    return rows < SCREEN_MIN_ROWS   ? SCREEN_MIN_ROWS
+           : rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS
+                                    : rows;
 }
 
 ScreenLayout screen_layout(int rows) {
-    if (rows < SCREEN_ROWS_MIN) {
-        rows = SCREEN_ROWS_MIN;
-    } else if (rows > SCREEN_ROWS_MAX) {
-        rows = SCREEN_ROWS_MAX;
+    if (rows < SCREEN_MIN_ROWS) {
+        rows = SCREEN_MIN_ROWS;
+    } else if (rows > SCREEN_MAX_ROWS) {
+        rows = SCREEN_MAX_ROWS;
     }
     return {rows, rows - 3, rows - 2, rows - 1};
 }
@@ -45,7 +47,6 @@ ScreenLayout screen_frame(const char* path, MessageId footer) {
     ScreenLayout layout = screen_layout(screen_rows());
     const char* title = message_text(MSG_TITLE);
     int title_length = static_cast<int>(std::strlen(title));
-
 
     term_set_color(7, 0);
     term_write_str("\x1b[2J\x1b[1;1H");

@@ -4,22 +4,22 @@
 
 #include "term/messages.h"
 
-constexpr int SCREEN_ROWS_MIN = 20;  // a shorter screen is drawn as this many rows
-constexpr int SCREEN_ROWS_MAX = 100; // a taller one: only this many rows are used
+constexpr int SCREEN_MIN_ROWS = 20;  // shorter screens are taken as this tall
+constexpr int SCREEN_MAX_ROWS = 100; // taller screens use only this many rows
+
+// The caller's screen height as the kit last heard it, held to 20..100.
+// Read at each redraw, so a size reported during the session counts there.
+int screen_rows();
 
 // Where the frame's rows fall on a screen of a given height. The key help
 // sits on the row above the last, so nothing is ever written to the last
 // row's last column (which would scroll some terminals).
 struct ScreenLayout {
-    int rows;       // the height drawn for, SCREEN_ROWS_MIN..SCREEN_ROWS_MAX
+    int rows;       // the height drawn for, SCREEN_MIN_ROWS..SCREEN_MAX_ROWS
     int status_row; // the list's counter and the navigation's status lines
     int rule_row;   // the horizontal rule
     int help_row;   // the key help (footer message)
 };
-
-// The caller's rows as the kit reports them now, held to 20..100. Asked at
-// every frame, so a size change shows at the next redraw.
-int screen_rows();
 // The layout of a screen of `rows` rows (held to 20..100 first).
 ScreenLayout screen_layout(int rows);
 

@@ -1,25 +1,36 @@
 // art_view and render_row: the short view, the pager with its typed-ahead
-// batching, and the end screens. Relies on sauce_scan, ansi_interpret, the
-// output buffer (term_*), key_read / key_poll and the message catalogue.
+// batching, and the end screens, sized to the caller's screen. Relies on
+// sauce_scan, ansi_interpret, the output buffer (term_*), key_read /
+// key_poll, the message catalogue and the modem-speed playback.
 #include "viewer/pager.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "term/keys.h"
 #include "term/messages.h"
 #include "term/output.h"
+#include "term/screen.h"
+#include "viewer/playback.h"
 #include "viewer/sauce.h"
 
 namespace {
 
 constexpr char CLEAR_AND_HOME[] = "\x1b[2J\x1b[1;1H";
-constexpr int ATTRIBUTE_NONE = -1;      // no colour sent yet on the row
-constexpr int ATTRIBUTE_LIGHT_GREY = 7; // the colour of cells outside the grid
-constexpr int RENDITION_SIZE = 24;      // "\x1b[0;1;5;37;40m" and its NUL
-constexpr int RULE_ROW = 24;            // screen row of the rule under the window
-constexpr int HELP_ROW = 25;            // screen row of the key help
-constexpr int RULE_LENGTH = 79;         // bytes of the rule
-constexpr char RULE_BYTE = '\xC4';      // CP437 horizontal line
+constexpr int ATTRIBUTE_NONE = -1; // no colour sent yet on the row
+constexpr int RENDITION_SIZE = 24; // "\x1b[0;1;5;37;40m" and its NUL
+constexpr int RULE_LENGTH = 79;    // bytes of the rule
+constexpr char RULE_BYTE = '\xC4'; // CP437 horizontal line
+
+// A row outside the grid: spaces in light grey on black.
+struct BlankRow {
+    uint16_t cells[SCREEN_COLUMNS];
+    BlankRow() {
+        for (uint16_t& cell : cells) {
+            cell = BLANK_CELL;
+        }
+    }
+};
 
 // Releases the grid's cells on every way out of art_view.
 struct GridOwner {
@@ -29,11 +40,64 @@ struct GridOwner {
     }
 };
 
-struct PagerState {
-    int32_t height;    // the art's rows
-    int32_t top;       // grid row at the top of the window
-    int32_t drawn_top; // top of the last drawing, -1 before the first
+// The file being shown: its content for the playback, and where N and P go.
+struct ViewFile {
+    const uint8_t* content;
+    int32_t content_length;
+    int32_t ice; // the SAUCE record's iCE flag
+    ViewNeighbours neighbours;
 };
+
+struct PagerState {
+    int32_t height;     // the art's rows
+    int32_t top;        // grid row at the top of the window
+    int32_t drawn_top;  // top of the last drawing, -1 before the first
+    int32_t window;     // art rows on screen: the screen's rows less the footer
+    int32_t drawn_rows; // screen rows of the last drawing, 0 before the first
+};
+
+// What a key asks of a view.
+enum ViewAction { ACTION_STAY, ACTION_LEAVE, ACTION_NEXT, ACTION_PREVIOUS, ACTION_PLAY };
+
+// N and P towards a neighbour there is; ACTION_STAY for every other key.
+ViewAction flip_action(KeyCode key, ViewNeighbours neighbours) {
+    if (key.kind != KEY_KIND_CHAR) {
+        return ACTION_STAY;
+    }
+    if ((key.value == 'N' || key.value == 'n') && neighbours.next) {
+        return ACTION_NEXT;
+    }
+    if ((key.value == 'P' || key.value == 'p') && neighbours.previous) {
+        return ACTION_PREVIOUS;
+    }
+    return ACTION_STAY;
+}
+
+bool has_neighbour(ViewNeighbours neighbours) {
+    return neighbours.next || neighbours.previous;
+}
+
+// N or P in a view of a list's file, towards no file: it does nothing. (In
+// a view of a file seen alone they are keys like any other.)
+bool is_idle_flip(KeyCode key, ViewNeighbours neighbours) {
+    const bool flip = key.kind == KEY_KIND_CHAR && (key.value == 'N' || key.value == 'n' ||
+                                                    key.value == 'P' || key.value == 'p');
+    return flip && has_neighbour(neighbours) && flip_action(key, neighbours) == ACTION_STAY;
+}
+
+bool is_play_key(KeyCode key) {
+    return key.kind == KEY_KIND_CHAR && (key.value == 'A' || key.value == 'a');
+}
+
+ViewExit exit_of(ViewAction action) {
+    return action == ACTION_NEXT       ? VIEW_NEXT
+           : action == ACTION_PREVIOUS ? VIEW_PREVIOUS
+                                       : VIEW_LEAVE;
+}
+
+void play(const ViewFile& file) {
+    playback_run(file.content, file.content_length, file.ice, screen_rows());
+}
 
 int append_rendition(char* out, int attribute) {
     char seq[RENDITION_SIZE];
@@ -46,15 +110,27 @@ int append_rendition(char* out, int attribute) {
     return n;
 }
 
+// From column 1; an address too long for the row is cut at column 79, so
+// it never wraps over the lines below it.
 void write_web_address(const char* web_address) {
+    const char* see_web = message_text(MSG_SEE_WEB);
     term_print_pipe("|08");
-    term_print_pipe(message_text(MSG_SEE_WEB));
+    term_print_pipe(see_web);
     term_print_pipe("|07");
-    term_write_text(web_address, -1);
+    term_write_text_cut(web_address, SCREEN_COLUMNS - 1 - static_cast<int>(std::strlen(see_web)));
 }
 
-void short_view(const CellGrid* grid, int32_t sauce_width, const char* web_address) {
+bool fits_short_view(const CellGrid* grid) {
+    return grid->rows <= screen_rows() - PAGER_FOOTER_ROWS;
+}
+
+// ACTION_STAY when the screen has become too short for the art, which is then paged.
+ViewAction short_view(const CellGrid* grid, int32_t sauce_width, const char* web_address,
+                      const ViewFile& file) {
     for (;;) {
+        if (!fits_short_view(grid)) {
+            return ACTION_STAY;
+        }
         term_set_color(7, 0);
         term_write_str(CLEAR_AND_HOME);
         for (int32_t i = 0; i < grid->rows; ++i) {
@@ -72,40 +148,49 @@ void short_view(const CellGrid* grid, int32_t sauce_width, const char* web_addre
         write_web_address(web_address);
         term_write_str("\r\n");
         term_print_pipe(message_text(MSG_VIEW_DONE));
+        if (has_neighbour(file.neighbours)) {
+            term_print_pipe(message_text(MSG_VIEW_KEYS_FLIP));
+        }
+        term_print_pipe(message_text(MSG_VIEW_KEYS_PLAY));
         term_write_str(" ");
+        // Navigation keys, and N or P with no file that way, are passed over.
         KeyCode key = key_read();
-        while (key.kind != KEY_KIND_CHAR) {
+        while (key.kind != KEY_KIND_CHAR || is_idle_flip(key, file.neighbours)) {
             key = key_read();
         }
-        if (key.value != 'R' && key.value != 'r') {
-            return;
+        if (is_play_key(key)) {
+            play(file);
+        } else if (key.value != 'R' && key.value != 'r') {
+            ViewAction action = flip_action(key, file.neighbours);
+            return action == ACTION_STAY ? ACTION_LEAVE : action;
         }
     }
 }
 
-void pager_draw(const CellGrid* grid, PagerState* pager) {
-    for (int32_t i = 0; i < PAGER_WINDOW_ROWS; ++i) {
+void pager_draw(const CellGrid* grid, PagerState* pager, ViewNeighbours neighbours) {
+    for (int32_t i = 0; i < pager->window; ++i) {
         term_goto(i + 1, 1);
         render_row(grid, pager->top + i);
     }
     term_write_str("\x1b[0m");
-    term_goto(RULE_ROW, 1);
+    term_goto(pager->window + 1, 1);
     term_set_color(8, 0);
     char rule[RULE_LENGTH];
     for (char& c : rule) {
         c = RULE_BYTE;
     }
     term_write(rule, RULE_LENGTH);
-    term_goto(HELP_ROW, 2);
-    term_printf_pipe(message_text(MSG_PAGER_HELP), pager->top + 1, pager->top + PAGER_WINDOW_ROWS,
-                     pager->height);
+    term_goto(pager->window + 2, 2);
+    term_printf_pipe(message_text(has_neighbour(neighbours) ? MSG_PAGER_HELP_FLIP : MSG_PAGER_HELP),
+                     pager->top + 1, pager->top + pager->window, pager->height);
     term_set_color(7, 0);
     term_write_str("\x1b[K");
     pager->drawn_top = pager->top;
 }
 
-// Moves the (unclamped) top for one key; false when the key leaves.
-bool pager_apply(PagerState* pager, KeyCode key) {
+// Moves the (unclamped) top for one key; anything but ACTION_STAY ends the batch.
+ViewAction pager_apply(PagerState* pager, KeyCode key, ViewNeighbours neighbours) {
+    const int32_t page_step = pager->window - 1; // one row of the previous page stays
     if (key.kind == KEY_KIND_NAV) {
         switch (key.value) {
         case KEY_UP:
@@ -115,59 +200,77 @@ bool pager_apply(PagerState* pager, KeyCode key) {
             pager->top += 1;
             break;
         case KEY_PGUP:
-            pager->top -= PAGER_PAGE_STEP;
+            pager->top -= page_step;
             break;
         case KEY_PGDN:
-            pager->top += PAGER_PAGE_STEP;
+            pager->top += page_step;
             break;
         case KEY_HOME:
             pager->top = 0;
             break;
         case KEY_END:
-            pager->top = pager->height - PAGER_WINDOW_ROWS;
+            pager->top = pager->height - pager->window;
             break;
         default:
             break; // Left, Right and keys without a use
         }
-        return true;
+        return ACTION_STAY;
     }
     switch (key.value) {
     case ' ':
-        pager->top += PAGER_PAGE_STEP;
-        return true;
+        pager->top += page_step;
+        return ACTION_STAY;
     case '\r':
     case 27:
     case 'Q':
     case 'q':
-        return false;
+        return ACTION_LEAVE;
+    case 'A':
+    case 'a':
+        return ACTION_PLAY;
     default:
-        return true;
+        return flip_action(key, neighbours);
     }
 }
 
-void pager_view(const CellGrid* grid, const char* web_address) {
-    term_set_color(7, 0);
-    term_write_str(CLEAR_AND_HOME);
-    PagerState pager = {grid->rows, 0, -1};
-    for (bool staying = true; staying;) {
-        if (pager.top > pager.height - PAGER_WINDOW_ROWS) {
-            pager.top = pager.height - PAGER_WINDOW_ROWS;
+ViewExit pager_view(const CellGrid* grid, const char* web_address, const ViewFile& file) {
+    PagerState pager = {grid->rows, 0, -1, 0, 0};
+    for (ViewAction action = ACTION_STAY; action != ACTION_LEAVE;) {
+        // A new screen height (or the first drawing) clears and sizes the
+        // window; otherwise the screen is cleared only here and at the end.
+        const int rows = screen_rows();
+        if (rows != pager.drawn_rows) {
+            term_set_color(7, 0);
+            term_write_str(CLEAR_AND_HOME);
+            pager.window = rows - PAGER_FOOTER_ROWS;
+            pager.drawn_rows = rows;
+            pager.drawn_top = -1;
+        }
+        if (pager.top > pager.height - pager.window) {
+            pager.top = pager.height - pager.window;
         }
         if (pager.top < 0) {
             pager.top = 0;
         }
         if (pager.top != pager.drawn_top) {
-            pager_draw(grid, &pager);
+            pager_draw(grid, &pager, file.neighbours);
         }
         // A batch: this key and those already typed, up to the budget, move
         // the window once. Inside a batch the top is not clamped.
         KeyCode key = key_read();
         for (int budget = PAGER_BATCH_KEYS;;) {
-            staying = pager_apply(&pager, key);
-            if (!staying || --budget == 0 || !key_poll()) {
+            action = pager_apply(&pager, key, file.neighbours);
+            if (action != ACTION_STAY || --budget == 0 || !key_poll()) {
                 break;
             }
             key = key_read();
+        }
+        if (action == ACTION_NEXT || action == ACTION_PREVIOUS) {
+            return exit_of(action);
+        }
+        if (action == ACTION_PLAY) {
+            play(file);
+            pager.drawn_rows = 0; // the playback used the whole screen
         }
     }
     term_set_color(7, 0);
@@ -175,28 +278,33 @@ void pager_view(const CellGrid* grid, const char* web_address) {
     write_web_address(web_address);
     term_write_str("\r\n\r\n");
     term_print_pipe("|08[|15Enter|08]");
-    key_read();
+    if (has_neighbour(file.neighbours)) {
+        term_print_pipe(message_text(MSG_VIEW_KEYS_FLIP));
+    }
+    // Any key leaves, but N or P with no file that way does nothing.
+    for (;;) {
+        KeyCode key = key_read();
+        if (!is_idle_flip(key, file.neighbours)) {
+            return exit_of(flip_action(key, file.neighbours));
+        }
+    }
 }
 
 } // namespace
 
-void render_row(const CellGrid* grid, int32_t row) {
-    // 80 bytes, each after at most one rendition.
+void render_cells(const uint16_t* cells, int32_t count, int* last_attribute) {
+    // count bytes, each after at most one rendition.
     char line[SCREEN_COLUMNS * RENDITION_SIZE];
     int n = 0;
-    int last = ATTRIBUTE_NONE;
-    const bool in_grid = row >= 0 && row < grid->rows && grid->cells != nullptr;
-    const uint16_t* cells =
-        in_grid ? grid->cells + static_cast<size_t>(row) * grid->width : nullptr;
-    for (int32_t c = 0; c < SCREEN_COLUMNS; ++c) {
-        int attribute = ATTRIBUTE_LIGHT_GREY;
-        int ch = ' ';
-        if (in_grid && c < grid->width) {
-            attribute = cells[c] >> 8;
-            ch = cells[c] & 0xFF;
-            if (ch < 32 || ch == 255) {
-                ch = ' '; // control bytes and 255 would move or vanish on the terminal
-            }
+    int last = *last_attribute;
+    if (count > SCREEN_COLUMNS) {
+        count = SCREEN_COLUMNS;
+    }
+    for (int32_t c = 0; c < count; ++c) {
+        int attribute = cells[c] >> 8;
+        int ch = cells[c] & 0xFF;
+        if (ch < 32 || ch == 255) {
+            ch = ' '; // control bytes and 255 would move or vanish on the terminal
         }
         if (attribute != last) {
             n += append_rendition(line + n, attribute);
@@ -204,17 +312,44 @@ void render_row(const CellGrid* grid, int32_t row) {
         }
         line[n++] = static_cast<char>(ch);
     }
-    term_write(line, n);
+    *last_attribute = last;
+    if (n > 0) {
+        term_write(line, n);
+    }
 }
 
-void art_view(const uint8_t* bytes, int32_t length, const char* web_address) {
-    int32_t sauce_width = 0;
-    int32_t sauce_ice = 0;
-    int32_t content_length = sauce_scan(bytes, length, &sauce_width, &sauce_ice);
-    GridOwner owner{ansi_interpret(bytes, content_length, sauce_width, sauce_ice)};
-    if (owner.grid.rows <= PAGER_WINDOW_ROWS) {
-        short_view(&owner.grid, sauce_width, web_address);
-    } else {
-        pager_view(&owner.grid, web_address);
+void render_attribute(int attribute, int* last_attribute) {
+    if (attribute == *last_attribute) {
+        return;
     }
+    char seq[RENDITION_SIZE];
+    term_write(seq, append_rendition(seq, attribute));
+    *last_attribute = attribute;
+}
+
+void render_row(const CellGrid* grid, int32_t row) {
+    static const BlankRow blank;
+    int last = ATTRIBUTE_NONE;
+    const bool in_grid = row >= 0 && row < grid->rows && grid->cells != nullptr;
+    int32_t shown = in_grid ? (grid->width < SCREEN_COLUMNS ? grid->width : SCREEN_COLUMNS) : 0;
+    if (shown > 0) {
+        render_cells(grid->cells + static_cast<size_t>(row) * grid->width, shown, &last);
+    }
+    render_cells(blank.cells, SCREEN_COLUMNS - shown, &last);
+}
+
+ViewExit art_view(const uint8_t* bytes, int32_t length, const char* web_address,
+                  ViewNeighbours neighbours) {
+    int32_t sauce_width = 0;
+    int32_t ice = 0;
+    int32_t content_length = sauce_scan(bytes, length, &sauce_width, &ice);
+    GridOwner owner{ansi_interpret(bytes, content_length, sauce_width, ice)};
+    const ViewFile file = {bytes, content_length, ice, neighbours};
+    if (fits_short_view(&owner.grid)) {
+        ViewAction action = short_view(&owner.grid, sauce_width, web_address, file);
+        if (action != ACTION_STAY) {
+            return exit_of(action);
+        }
+    }
+    return pager_view(&owner.grid, web_address, file);
 }

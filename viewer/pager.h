@@ -6,13 +6,34 @@
 
 #include "viewer/ansi.h"
 
-constexpr int PAGER_WINDOW_ROWS = 23; // art rows on screen
-constexpr int PAGER_PAGE_STEP = 22;   // one row of the previous page stays
+constexpr int PAGER_WINDOW_ROWS = 23; // art rows on a 25-row screen
+constexpr int PAGER_FOOTER_ROWS = 2;  // the rule and the key help under the window
 constexpr int PAGER_BATCH_KEYS = 41;  // typed-ahead keys applied per drawing
 constexpr int SCREEN_COLUMNS = 80;
 
+// How the caller left a view: done with it, or on to the next or previous
+// file of the list it came from.
+enum ViewExit { VIEW_LEAVE = 0, VIEW_NEXT = 1, VIEW_PREVIOUS = 2 };
+
+// The files N and P can open from this view; none for a file seen alone.
+struct ViewNeighbours {
+    bool next = false;
+    bool previous = false;
+};
+
 // Shows a whole downloaded file (finds its content itself) and returns when
-// the caller is done. Neither changes nor frees bytes.
-void art_view(const uint8_t* bytes, int32_t length, const char* web_address);
+// the caller is done, saying how. The screen's height is read at each
+// redraw: art of up to rows - 2 takes the short view, taller art the pager
+// with a window of rows - 2. N and P leave only towards a neighbour there
+// is; otherwise they do nothing. Neither changes nor frees bytes.
+ViewExit art_view(const uint8_t* bytes, int32_t length, const char* web_address,
+                  ViewNeighbours neighbours = {});
 // Sends grid row `row` as 80 character bytes with the colour sequences needed.
 void render_row(const CellGrid* grid, int32_t row);
+// Sends count cells (at most 80) as render_row sends a row's: a colour
+// sequence where the attribute differs from *last_attribute (-1: none sent
+// yet), which is updated; bytes below 32 and 255 as spaces.
+void render_cells(const uint16_t* cells, int32_t count, int* last_attribute);
+// Sends only the colour sequence of attribute, when it differs from
+// *last_attribute (which is updated).
+void render_attribute(int attribute, int* last_attribute);

@@ -79,4 +79,29 @@ TEST(FileActions, BinaryContentTest) {
     }
 }
 
+TEST(FileActions, ViewableNeighbourSkipsWhatIsNotShown) {
+    char names[][8] = {"A.ANS", "B.GIF", "C.ANS", "D.ANS", "E.ZIP"};
+    const int32_t sizes[] = {100, 100, 2097153, 2097152, 10};
+    ListingEntry files[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        files[i].name = names[i];
+        files[i].size = sizes[i];
+    }
+    struct {
+        int index;
+        int step;
+        int expected;
+    } cases[] = {
+        {0, +1, 3},               // past an unshowable ending and a file over 2 MiB
+        {3, -1, 0},  {3, +1, -1}, // only unshowable files after it: N does nothing
+        {0, -1, -1},              // the first file
+        {1, +1, 3},               // from a file that is not shown itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(viewable_neighbour(files, 5, c.index, c.step), c.expected)
+            << c.index << " step " << c.step;
+    }
+    EXPECT_EQ(viewable_neighbour(files, 0, 0, +1), -1);
+}
+
 } // namespace

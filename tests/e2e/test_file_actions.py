@@ -10,7 +10,7 @@ def web(pack, name):
     """A file's web address: each path segment percent-encoded."""
     return "https://127.0.0.1/pack/%s/raw/%s" % (quote(pack, safe=""), quote(name, safe=""))
 
-PAGER_HELP = "Up/Down line  PgUp/PgDn page  Home/End  Esc back   %s"
+PAGER_HELP = "Up/Dn PgUp/PgDn move  N/P file  A modem  Esc back   %s"
 
 
 def open_in(d, archive, year, pack, name):
@@ -101,7 +101,7 @@ def test_pager_pages_through_tall_art(browse, archive):
         assert d.row(1).endswith("line %03d" % first)
     d.send(ESC)
     d.wait_for("See it on the web: " + web("tall-tales", "RIBBON.ANS"), row=1)
-    assert d.row(3) == "[Enter]"
+    assert d.row(3) == "[Enter]  [N/P] next/previous"
     d.send(ENTER)
     back_on_list(d, archive, "2024", "tall-tales", "RIBBON.ANS")
 

@@ -158,6 +158,15 @@ TEST(ListingRowText, MonthNamesHandedIn) {
     EXPECT_STREQ(small, "   1.0k"); // cut to the room given
 }
 
+TEST(ListingRowText, ControlBytesOfTheDateBecomeQuestionMarks) {
+    ListingEntry entry{nullptr, 5,
+                       "\x1b]0;x\x07 1 \x1b"
+                       "c",
+                       0};
+    const ListingEntry* rows[] = {&entry};
+    EXPECT_STREQ(listing_row_text(0, rows), "     5b  ?]0;x? 1 ?c ");
+}
+
 using ListingCacheTest = FtpTest;
 const Script LOGIN = script_login(TEST_PASSWORD);
 

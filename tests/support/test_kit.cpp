@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "term/keys.h"
 #include "term/output.h"
@@ -39,28 +38,27 @@ void test_kit_pause() {
     kit_state.script.push_back({TEST_KIT_EVENT_PAUSE, 1, 0});
 }
 
-void test_kit_script_action(std::function<void()> action) {
-    kit_state.script.push_back({TEST_KIT_EVENT_ACTION, 1, 0});
-    kit_state.actions.push_back(std::move(action));
+void test_kit_resize(int rows) {
+    kit_state.script.push_back({TEST_KIT_EVENT_RESIZE, rows, 0});
 }
 
-void test_kit_advance_clock(int64_t ms) {
-    test_kit_script_action([ms] { kit_state.now_ms += ms; });
+void test_kit_advance_clock(int ms) {
+    kit_state.script.push_back({TEST_KIT_EVENT_CLOCK, ms, 0});
 }
 
 int64_t test_kit_now_ms() {
     return kit_state.now_ms;
 }
 
-void test_kit_set_screen_size(int columns, int rows) {
-    kit_state.screen_columns = columns;
-    kit_state.screen_rows = rows;
-}
-
 std::string test_kit_take_output() {
     std::string taken;
     taken.swap(kit_state.output);
     return taken;
+}
+
+void test_kit_set_screen_size(int columns, int rows) {
+    kit_state.screen_columns = columns;
+    kit_state.screen_rows = rows;
 }
 
 KitSettings& kit_settings() {
@@ -85,14 +83,14 @@ void kit_display(const char* bytes, int count, int) {
 int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
     ++kit_state.input_calls;
     while (!kit_state.script.empty() && kit_state.script.front().kind < 0) {
-        int kind = kit_state.script.front().kind;
+        const KitInputEvent step = kit_state.script.front();
         kit_state.script.pop_front();
-        if (kind == TEST_KIT_EVENT_ACTION) {
-            std::function<void()> action = std::move(kit_state.actions.front());
-            kit_state.actions.pop_front();
-            action();
+        if (step.kind == TEST_KIT_EVENT_RESIZE) {
+            kit_state.screen_rows = step.from_remote; // the rows ride in from_remote
+        } else if (step.kind == TEST_KIT_EVENT_CLOCK) {
+            kit_state.now_ms += step.from_remote; // so do the milliseconds
         } else if (timeout_ms == 0) {
-            return 0; // a pause: nothing for a wait that does not wait
+            return 0;
         }
     }
     if (kit_state.script.empty()) {
@@ -111,8 +109,8 @@ void kit_exit(int errorlevel, int) {
     throw TestKitExit{errorlevel};
 }
 
-// Stand-ins for the kit's queries: a plain ANSI terminal of the size set
-// (80 x 25 unless a test says otherwise), no limit, no log.
+// Stand-ins for the kit's queries: a plain ANSI terminal (80 x 25 unless a
+// test says otherwise), no limit, a log kept in log_lines.
 void kit_screen_size(int* columns, int* rows) {
     *columns = kit_state.screen_columns;
     *rows = kit_state.screen_rows;

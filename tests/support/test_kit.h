@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,10 @@ struct TestKit {
     std::deque<KitInputEvent> script; // events still to deliver
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
-    std::vector<std::string> log_lines;        // every kit_log text, without date and node
-    std::deque<std::function<void()>> actions; // one per TEST_KIT_EVENT_ACTION in the script
-    int64_t now_ms = 0;                        // the scripted clock
-    int screen_columns = 80;                   // what kit_screen_size reports
+    int screen_columns = 80; // what kit_screen_size reports
     int screen_rows = 25;
+    std::vector<std::string> log_lines; // every kit_log text, without date and node
+    int64_t now_ms = 0;                 // the scripted clock
 };
 
 TestKit& test_kit();
@@ -42,14 +40,16 @@ void test_kit_type_scan(int scan_code);            // one extended-key event
 // nothing (and uses the pause up); a longer wait passes over it.
 constexpr int TEST_KIT_EVENT_PAUSE = -1;
 void test_kit_pause();
-// Something that happens between two keys (the clock moves on, the screen
-// changes its size): run when a wait of any length reaches this point.
-constexpr int TEST_KIT_EVENT_ACTION = -2;
-void test_kit_script_action(std::function<void()> action);
-// An action: the scripted clock moves on by ms, so key_read stamps the keys
-// after this point with the later time.
-void test_kit_advance_clock(int64_t ms);
-int64_t test_kit_now_ms(); // the scripted clock (test_kit_reset makes it the key clock)
-// The size kit_screen_size reports from now on (test_kit_reset: 80 x 25).
-void test_kit_set_screen_size(int columns, int rows);
+// A change of the caller's screen size, taken up when the script reaches it
+// (as a terminal reports one between two keys).
+constexpr int TEST_KIT_EVENT_RESIZE = -2;
+void test_kit_resize(int rows);
+// The scripted clock moves on by ms (up to INT_MAX) when the script reaches
+// this point, for a wait of any length; key_read stamps the keys after it
+// with the later time.
+constexpr int TEST_KIT_EVENT_CLOCK = -3;
+void test_kit_advance_clock(int ms);
+int64_t test_kit_now_ms();          // the scripted clock (test_kit_reset makes it the key clock)
 std::string test_kit_take_output(); // output so far, then cleared
+// The caller's screen size that kit_screen_size reports from now on (reset: 80 x 25).
+void test_kit_set_screen_size(int columns, int rows);

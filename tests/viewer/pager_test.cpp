@@ -2,6 +2,8 @@
 // footers drawn, the screens cleared, the notices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,14 +12,16 @@
 #include "term/output.h"
 #include "tests/support/test_kit.h"
 #include "viewer/pager.h"
+#include "viewer/playback.h"
 
 namespace {
 
 const char* const ADDRESS = "http://localhost/pack/1996/ACID/MOON.ANS";
 
-// One step of a script: a character, a PC scan code, or a pause in typing.
+// One step of a script: a character, a PC scan code, a pause in typing, or
+// a new screen height reported by the terminal.
 struct Key {
-    enum Kind { CHAR, SCAN, PAUSE } kind;
+    enum Kind { CHAR, SCAN, PAUSE, RESIZE } kind;
     int code;
 };
 const Key UP{Key::SCAN, 72}, DOWN{Key::SCAN, 80}, PGUP{Key::SCAN, 73}, PGDN{Key::SCAN, 81},
@@ -26,6 +30,9 @@ const Key UP{Key::SCAN, 72}, DOWN{Key::SCAN, 80}, PGUP{Key::SCAN, 73}, PGDN{Key:
 Key ch(char c) {
     return {Key::CHAR, static_cast<unsigned char>(c)};
 }
+Key resize(int rows) {
+    return {Key::RESIZE, rows};
+}
 
 void script(const std::vector<Key>& keys) {
     for (const Key& k : keys) {
@@ -33,6 +40,8 @@ void script(const std::vector<Key>& keys) {
             test_kit_type(std::string(1, static_cast<char>(k.code)));
         } else if (k.kind == Key::SCAN) {
             test_kit_type_scan(k.code);
+        } else if (k.kind == Key::RESIZE) {
+            test_kit_resize(k.code);
         } else {
             test_kit_pause();
         }
@@ -60,12 +69,24 @@ std::string art(int rows, int sauce_width = 0, int columns = 0) {
     return out;
 }
 
+int64_t frozen_clock() {
+    return 5000;
+}
+
+// A view on a screen of screen_rows rows; *exit (when given) gets how it ended.
 std::string view(const std::string& file, const std::vector<Key>& keys,
-                 const char* address = ADDRESS) {
+                 const char* address = ADDRESS, ViewNeighbours neighbours = {},
+                 int screen_rows = 25, ViewExit* exit = nullptr) {
     test_kit_reset();
+    test_kit_set_screen_size(80, screen_rows);
+    playback_set_clock(frozen_clock);
     script(keys);
-    art_view(reinterpret_cast<const uint8_t*>(file.data()), static_cast<int32_t>(file.size()),
-             address);
+    ViewExit how = art_view(reinterpret_cast<const uint8_t*>(file.data()),
+                            static_cast<int32_t>(file.size()), address, neighbours);
+    playback_set_clock(nullptr);
+    if (exit != nullptr) {
+        *exit = how;
+    }
     EXPECT_TRUE(test_kit().script.empty()) << "keys left unread";
     EXPECT_EQ(term_pending(), 0) << "drawing left unflushed";
     return test_kit_take_output();
@@ -286,6 +307,228 @@ TEST(Pager, WebAddressControlByteShownAsQuestionMark) {
                            "http://h/a\x1b"
                            "b");
     EXPECT_NE(out.find("http://h/a?b\r\n\r\n"), std::string::npos);
+}
+
+TEST(Pager, LongWebAddressIsCutAtTheRowsEnd) {
+    std::string address = "http://h/" + std::string(500, 'w');
+    std::string out = view(art(30), {ch('q'), ch('x')}, address.c_str());
+    // "See it on the web: " and the address end at column 79.
+    std::string shown = address.substr(0, 79 - 19);
+    EXPECT_NE(out.find(shown + "\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(out.find(address.substr(0, 80 - 19)), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The highest screen row that a cursor move of the output goes to.
+int lowest_row_drawn(const std::string& output) {
+    int lowest = 0;
+    std::regex move("\x1b\\[([0-9]+);[0-9]+H");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), move);
+         it != std::sregex_iterator(); ++it) {
+        lowest = std::max(lowest, std::stoi(it->str(1)));
+    }
+    return lowest;
+}
+
+std::string rule_at(int row) {
+    return "\x1b[" + std::to_string(row) + ";1H\x1b[0;1;30;40m" + std::string(79, '\xC4');
+}
+
+TEST(Pager, UsesTheWholeScreen) {
+    struct {
+        const char* name;
+        int screen_rows;
+        int art_rows;
+        std::vector<Key> keys;
+        std::vector<std::string> footers;
+        int rule_row;
+    } cases[] = {
+        {"25 rows", 25, 100, {}, {"1-23"}, 24},
+        {"24 rows keep the rule above the key help", 24, 100, {}, {"1-22"}, 23},
+        {"40 rows page by 37", 40, 100, {PGDN, PAUSE}, {"1-38", "38-75"}, 39},
+        {"20 rows", 20, 100, {END, PAUSE}, {"1-18", "83-100"}, 19},
+        {"100 rows", 100, 200, {}, {"1-98"}, 99},
+        {"taller screens use 100 rows", 150, 200, {}, {"1-98"}, 99},
+        {"shorter screens are taken as 20 rows", 10, 100, {}, {"1-18"}, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = view(art(c.art_rows), c.keys + std::vector<Key>{ch('q'), ch('x')},
+                               ADDRESS, {}, c.screen_rows);
+        EXPECT_EQ(footers(out), c.footers);
+        EXPECT_NE(out.find(rule_at(c.rule_row)), std::string::npos);
+        EXPECT_NE(out.find("\x1b[" + std::to_string(c.rule_row + 1) + ";2H"), std::string::npos);
+        EXPECT_EQ(lowest_row_drawn(out), c.rule_row + 1);
+    }
+}
+
+TEST(Pager, ShortViewTakesArtOfUpToTwoRowsLessThanTheScreen) {
+    struct {
+        int screen_rows;
+        int art_rows;
+        bool paged;
+    } cases[] = {
+        {25, 23, false}, {25, 24, true},  {24, 22, false},
+        {24, 23, true},  {40, 38, false}, {40, 39, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.art_rows) + " rows on " + std::to_string(c.screen_rows));
+        // q leaves the short view; the pager's end screen takes one key more.
+        std::vector<Key> keys = {ch('q')};
+        if (c.paged) {
+            keys.push_back(ch('x'));
+        }
+        std::string out = view(art(c.art_rows), keys, ADDRESS, {}, c.screen_rows);
+        EXPECT_EQ(footers(out).size(), c.paged ? 1u : 0u);
+    }
+}
+
+TEST(Pager, ScreenSizeChangeTakesEffectAtTheNextRedraw) {
+    struct {
+        const char* name;
+        int art_rows;
+        std::vector<Key> keys;
+        std::vector<std::string> footers;
+        int clears;
+        int rule_row; // of the last drawing
+    } cases[] = {
+        {"pager grows with the next key",
+         100,
+         {resize(40), DOWN, PAUSE, ch('q'), ch('x')},
+         {"1-23", "2-39"},
+         3,
+         39},
+        {"a key that does not move redraws at the new size",
+         100,
+         {resize(30), ch('z'), PAUSE, ch('q'), ch('x')},
+         {"1-23", "1-28"},
+         3,
+         29},
+        {"the short view redraws on R", 10, {resize(40), ch('r'), ch('x')}, {}, 2, 0},
+        {"art the shorter screen cannot hold is paged at the redraw",
+         20,
+         {resize(20), ch('r'), ch('q'), ch('x')},
+         {"1-18"},
+         3,
+         19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = view(art(c.art_rows), c.keys);
+        EXPECT_EQ(footers(out), c.footers);
+        EXPECT_EQ(count(out, "\x1b[2J"), c.clears);
+        if (c.rule_row > 0) {
+            EXPECT_NE(out.rfind(rule_at(c.rule_row)), std::string::npos);
+        }
+    }
+}
+
+TEST(Pager, NextAndPreviousFile) {
+    const ViewNeighbours both{true, true}, next_only{true, false}, previous_only{false, true};
+    struct {
+        const char* name;
+        int rows;
+        ViewNeighbours neighbours;
+        std::vector<Key> keys;
+        ViewExit exit;
+        int clears;
+    } cases[] = {
+        {"short view: N", 5, next_only, {ch('n')}, VIEW_NEXT, 1},
+        {"short view: P", 5, previous_only, {ch('P')}, VIEW_PREVIOUS, 1},
+        {"short view: N on the last file does nothing",
+         5,
+         previous_only,
+         {ch('N'), ch('x')},
+         VIEW_LEAVE,
+         1},
+        {"short view: P on the first file does nothing",
+         5,
+         next_only,
+         {ch('p'), ch('\r')},
+         VIEW_LEAVE,
+         1},
+        {"short view of a file seen alone: N leaves like any key", 5, {}, {ch('n')}, VIEW_LEAVE, 1},
+        {"pager: N goes at once, without the end screen", 100, both, {ch('N')}, VIEW_NEXT, 1},
+        {"pager: P typed after moves goes without drawing them",
+         100,
+         both,
+         {DOWN, DOWN, ch('p')},
+         VIEW_PREVIOUS,
+         1},
+        {"pager: N on the last file is a key without a use",
+         100,
+         previous_only,
+         {ch('n'), PAUSE, ch('q'), ch('x')},
+         VIEW_LEAVE,
+         2},
+        {"end screen: N", 100, next_only, {ch('q'), ch('n')}, VIEW_NEXT, 2},
+        {"end screen: P on the first file does nothing, any other key leaves",
+         100,
+         next_only,
+         {ch('q'), ch('p'), UP},
+         VIEW_LEAVE,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewExit exit = VIEW_LEAVE;
+        std::string out = view(art(c.rows), c.keys, ADDRESS, c.neighbours, 25, &exit);
+        EXPECT_EQ(exit, c.exit);
+        EXPECT_EQ(count(out, "\x1b[2J"), c.clears);
+        const bool flipping = c.neighbours.next || c.neighbours.previous;
+        EXPECT_EQ(count(out, "N/P"), flipping ? count(out, "\x1b[2J") : 0)
+            << "every screen of a view in a list tells of N and P";
+    }
+}
+
+TEST(Pager, KeyHelpFitsItsRow) {
+    // What a caller sees of a help text: pipe codes take no room.
+    auto visible = [](const std::string& text) {
+        return std::regex_replace(text, std::regex("\\|[0-9][0-9]"), "");
+    };
+    char help[256];
+    for (Language language : {LANG_ENGLISH, LANG_SPANISH}) {
+        current_language = language;
+        for (MessageId id : {MSG_PAGER_HELP, MSG_PAGER_HELP_FLIP}) {
+            std::snprintf(help, sizeof help, message_text(id), 19979, 20001, 20001);
+            EXPECT_LE(visible(help).size(), 79u) << help; // from column 2, column 80 kept free
+        }
+        std::string prompt = std::string(message_text(MSG_VIEW_DONE)) +
+                             message_text(MSG_VIEW_KEYS_FLIP) + message_text(MSG_VIEW_KEYS_PLAY);
+        EXPECT_LE(visible(prompt).size() + 1, 79u) << prompt; // and the space after it
+    }
+    current_language = LANG_ENGLISH;
+}
+
+TEST(Pager, PlaybackReturnsToTheView) {
+    struct {
+        const char* name;
+        int rows;
+        std::vector<Key> keys;
+        std::vector<std::string> footers;
+        int clears;
+    } cases[] = {
+        {"short view: A plays, the next key redraws the view",
+         5,
+         {ch('a'), ch('x'), ch('\r')},
+         {},
+         3},
+        {"pager: A plays, the window is drawn again where it was",
+         100,
+         {PGDN, PAUSE, ch('A'), ch('x'), ch('q'), ch('x')},
+         {"1-23", "23-45", "23-45"},
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = view(art(c.rows), c.keys);
+        EXPECT_EQ(footers(out), c.footers);
+        EXPECT_EQ(count(out, "\x1b[2J"), c.clears);
+        EXPECT_EQ(count(out, " 14400 bps "), 1);
+    }
 }
 
 } // namespace
