@@ -23,10 +23,21 @@ bool caller_pressed_esc(void*) {
     return esc;
 }
 
+// One line for the sysop per failed connect or transfer, first tries
+// included: in the log when there is one, else on stderr (never the
+// caller's link).
+void report_to_sysop(const FtpFailure& failure) {
+    kit_log("%s", failure.text);
+    if (!kit_log_active()) {
+        std::fprintf(stderr, "%s\n", failure.text); // the sysop's only record then
+    }
+}
+
 } // namespace
 
 void archive_wait_install() {
     ftp_set_cancel(caller_pressed_esc, nullptr);
+    ftp_set_report(report_to_sysop);
 }
 
 bool archive_cancelled() {
@@ -35,15 +46,4 @@ bool archive_cancelled() {
 
 bool archive_too_long() {
     return ftp_last_failure().kind == FTP_FAILURE_TOO_LONG;
-}
-
-void archive_report_failure() {
-    const FtpFailure& failure = ftp_last_failure();
-    if (failure.kind == FTP_FAILURE_NONE || failure.kind == FTP_FAILURE_CANCELLED) {
-        return;
-    }
-    kit_log("%s", failure.text);
-    if (!kit_log_active()) {
-        std::fprintf(stderr, "%s\n", failure.text); // the sysop's only record then
-    }
 }

@@ -3,8 +3,9 @@
 #pragma once
 
 // Installs the cancel check: Esc (read with kit_input_event, no wait) ends
-// the archive's wait; other keys typed meanwhile are dropped. Call once,
-// after the kit is up.
+// the archive's wait; other keys typed meanwhile are dropped. And the
+// report: each failed connect or transfer gives the sysop one line with its
+// step and reason. Call once, after the kit is up.
 void archive_wait_install();
 // True when the last archive operation ended because the caller pressed Esc:
 // the caller then goes back one step without a notice.
@@ -12,6 +13,3 @@ bool archive_cancelled();
 // True when the last operation was refused because its path does not fit a
 // command: nothing was requested.
 bool archive_too_long();
-// One line for the sysop with the last failure's step and reason (the log,
-// and stderr, which is never the caller's link). Nothing for a cancel.
-void archive_report_failure();

@@ -47,9 +47,6 @@ FileBuffer transfer_with_retry(const char* command) {
     if (!file.bytes && !archive_cancelled() && !archive_too_long() && ftp_connect()) {
         file = ftp_transfer(command);
     }
-    if (!file.bytes) {
-        archive_report_failure();
-    }
     return file;
 }
 

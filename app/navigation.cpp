@@ -136,13 +136,7 @@ bool whole(int length, size_t size) {
 
 const Listing* load_listing(const char* path) {
     const Listing* listing = listing_lookup(path);
-    if (listing == nullptr) {
-        listing = listing_fetch(path);
-        if (listing == nullptr) {
-            archive_report_failure();
-        }
-    }
-    return listing;
+    return listing != nullptr ? listing : listing_fetch(path);
 }
 
 // A list's title, and after it the note that the archive sent more than
@@ -297,12 +291,7 @@ void browse_year(const char* year, char* last_find) {
 
 void browse_archive() {
     archive_wait_install();
-    const Listing* top = nullptr;
-    if (!ftp_connect()) {
-        archive_report_failure();
-    } else {
-        top = load_listing("/pack");
-    }
+    const Listing* top = ftp_connect() ? load_listing("/pack") : nullptr;
     if (top == nullptr) {
         // Esc while the door connects leaves it, as Esc on the years would.
         if (!archive_cancelled()) {

@@ -20,7 +20,7 @@ constexpr int SETTING_SIZE = 256;         // host and password text
 constexpr int PORT_SIZE = 8;              // decimal port text
 constexpr long REPLY_BYTE_LIMIT = 65536;  // a longer reply is no reply of ours
 constexpr int REPLY_LINE_LIMIT = 1000;    // nor is one of more lines
-constexpr int STEP_SIZE = 64;             // a command's name in failure texts
+constexpr int STEP_SIZE = 160;            // a command's name in failure texts
 
 struct Settings {
     char host[SETTING_SIZE] = "localhost";
@@ -243,6 +243,25 @@ bool log_in() {
     return true;
 }
 
+int connect_and_log_in() {
+    ftp_fail_clear();
+    disconnect(conn);
+    conn.control_socket = tcp_connect(settings.host, settings.port);
+    if (conn.control_socket == NET_INVALID) {
+        return 0;
+    }
+    if (!log_in()) {
+        disconnect(conn);
+        return 0;
+    }
+    command("TYPE I", nullptr, 0); // servers that refuse it still send files
+    if (ftp_last_failure().kind == FTP_FAILURE_CANCELLED) {
+        return 0;
+    }
+    ftp_fail_clear();
+    return 1;
+}
+
 } // namespace
 
 void ftp_configure(const FtpSettings& s) {
@@ -277,8 +296,12 @@ int ftp_read_line(char* line) {
 }
 
 int ftp_read_reply(char* dest, int size) {
+    return ftp_read_reply_of("reply", dest, size);
+}
+
+int ftp_read_reply_of(const char* step, char* dest, int size) {
     ftp_fail_clear();
-    return read_reply(dest, size, "reply");
+    return read_reply(dest, size, step);
 }
 
 int ftp_command(const char* text, char* dest, int size) {
@@ -287,22 +310,11 @@ int ftp_command(const char* text, char* dest, int size) {
 }
 
 int ftp_connect() {
-    ftp_fail_clear();
-    disconnect(conn);
-    conn.control_socket = tcp_connect(settings.host, settings.port);
-    if (conn.control_socket == NET_INVALID) {
-        return 0;
+    int connected = connect_and_log_in();
+    if (!connected) {
+        ftp_fail_report();
     }
-    if (!log_in()) {
-        disconnect(conn);
-        return 0;
-    }
-    command("TYPE I", nullptr, 0); // servers that refuse it still send files
-    if (ftp_last_failure().kind == FTP_FAILURE_CANCELLED) {
-        return 0;
-    }
-    ftp_fail_clear();
-    return 1;
+    return connected;
 }
 
 void ftp_disconnect() {

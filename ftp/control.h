@@ -47,6 +47,11 @@ const FtpFailure& ftp_last_failure();
 // control connection, so the next request connects anew. Null: never.
 using FtpCancelFn = bool (*)(void* context);
 void ftp_set_cancel(FtpCancelFn cancel, void* context);
+// Called once for every connect or transfer that fails (not for a cancel),
+// with the failure, as it happens: also for a first try that a retry then
+// mends. The door writes it for the sysop. Null: nothing is called.
+using FtpReportFn = void (*)(const FtpFailure& failure);
+void ftp_set_report(FtpReportFn report);
 void ftp_configure(const FtpSettings& settings);
 
 // Connects to host:service (IPv4, stream), trying each resolved address in

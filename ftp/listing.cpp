@@ -347,6 +347,7 @@ const Listing* listing_fetch(const char* path) {
         // A cut path would list another directory: ask for nothing.
         ftp_fail(FTP_FAILURE_TOO_LONG, "LIST %.60s...: longer than %d characters, not sent", path,
                  LIST_COMMAND_SIZE - 1);
+        ftp_fail_report();
         return nullptr;
     }
     FileBuffer text = ftp_transfer(command);

@@ -92,9 +92,8 @@ Ending receive_all(NetSocket data, int timeout_ms, char*& block, int& received) 
     }
 }
 
-} // namespace
-
-FileBuffer ftp_transfer(const char* command) {
+// ftp_transfer without the report of its failure.
+FileBuffer transfer(const char* command) {
     FileBuffer result;
     ftp_fail_clear();
     if (std::strlen(command) > TRANSFER_COMMAND_SIZE - 1) {
@@ -129,6 +128,8 @@ FileBuffer ftp_transfer(const char* command) {
         }
         return result;
     }
+    char completion[TRANSFER_COMMAND_SIZE + 16];
+    std::snprintf(completion, sizeof completion, "%s: completion", command);
     char* block = nullptr;
     int received = 0;
     Ending ending = receive_all(data, ftp_timeout_ms(), block, received);
@@ -141,14 +142,14 @@ FileBuffer ftp_transfer(const char* command) {
     switch (ending) {
     case Ending::closed:
         // Only the server's word tells a whole file from a cut one.
-        code = ftp_read_reply(reply, sizeof reply);
+        code = ftp_read_reply_of(completion, reply, sizeof reply);
         whole = code >= 200 && code <= 299;
         if (!whole && code != -1) {
             ftp_fail(FTP_FAILURE_ERROR, "%s not completed: %s", command, reply);
         }
         break;
     case Ending::capped:
-        ftp_read_reply(nullptr, 0); // we stopped it; what it says changes nothing
+        ftp_read_reply_of(completion, nullptr, 0); // we stopped it; what it says changes nothing
         ftp_fail_clear();
         whole = true;
         break;
@@ -177,6 +178,16 @@ FileBuffer ftp_transfer(const char* command) {
     block[received] = '\0';
     result.bytes.reset(block);
     result.length = received;
+    return result;
+}
+
+} // namespace
+
+FileBuffer ftp_transfer(const char* command) {
+    FileBuffer result = transfer(command);
+    if (!result.bytes) {
+        ftp_fail_report();
+    }
     return result;
 }
 

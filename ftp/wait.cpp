@@ -19,6 +19,8 @@ struct CancelCheck {
 
 struct FailureRecord {
     FtpFailure failure;
+    FtpReportFn report = nullptr;
+    bool reported = false; // this failure went to the report function
     char archive[ARCHIVE_NAME_SIZE] = "archive: ";
     size_t detail_at = 0; // where the text after the archive's name starts
 };
@@ -88,6 +90,7 @@ void ftp_fail(int kind, const char* format, ...) {
     va_end(args);
     FtpFailure& f = record.failure;
     f.kind = kind;
+    record.reported = false;
     int n = std::snprintf(f.text, sizeof f.text, "%s", record.archive);
     record.detail_at = n > 0 && static_cast<size_t>(n) < sizeof f.text ? static_cast<size_t>(n) : 0;
     std::snprintf(f.text + record.detail_at, sizeof f.text - record.detail_at, "%s", detail);
@@ -99,6 +102,20 @@ void ftp_fail(int kind, const char* format, ...) {
             *p = '?';
         }
     }
+}
+
+void ftp_set_report(FtpReportFn report) {
+    record.report = report;
+}
+
+void ftp_fail_report() {
+    int kind = record.failure.kind;
+    if (record.report == nullptr || record.reported || kind == FTP_FAILURE_NONE ||
+        kind == FTP_FAILURE_CANCELLED) {
+        return;
+    }
+    record.reported = true;
+    record.report(record.failure);
 }
 
 void ftp_fail_clear() {

@@ -13,6 +13,8 @@ constexpr long FTP_RECV_CANCELLED = -3; // the cancel check asked to stop
 
 // The configured send/receive time-out (control.cpp).
 int ftp_timeout_ms();
+// ftp_read_reply with the step named in its failure text (control.cpp).
+int ftp_read_reply_of(const char* step, char* dest, int size);
 // Milliseconds of a steady clock.
 int64_t ftp_now_ms();
 // Asks the installed cancel check; false when none is installed.
@@ -31,5 +33,8 @@ void ftp_failure_archive(const char* host, const char* port);
 void ftp_fail(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Records that the last operation worked.
 void ftp_fail_clear();
+// Hands the recorded failure to the report function, once: a failure that an
+// outer operation fails with too is not reported again. Not for a cancel.
+void ftp_fail_report();
 // The text of the last failure after the archive's name.
 const char* ftp_fail_detail();

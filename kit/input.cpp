@@ -144,8 +144,9 @@ void note_key(InputState& s, int64_t at_ms) {
         s.timer.warning_shown = false;
         s.warning_to_clear = s.warning_drawn;
         s.warning_drawn = false;
+        // The timer waits for the limit now; the next warning may come sooner.
+        s.limits.notify_all();
     }
-    s.limits.notify_all(); // the next warning may now be due sooner than the timer's wait
 }
 
 // Writes the warning or its removal for the door's thread, with the lock

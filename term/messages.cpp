@@ -1,6 +1,7 @@
 // The message catalogue: one {id, English, Spanish} row per message, as CP437
 // bytes (the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute 0xA1,
-// o-acute 0xA2 and u-acute 0xA3). The four texts naming the host are built once.
+// o-acute 0xA2 and u-acute 0xA3, its quotation marks 0xAE and 0xAF). The four
+// texts naming the host are built once.
 #include "term/messages.h"
 
 #include <cstdio>
@@ -45,8 +46,7 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
     {MSG_CANT_SHOW, "This kind of file can't be shown here.",
      "Este tipo de archivo no se puede mostrar aqu\xA1."},
     {MSG_SEE_WEB, "See it on the web: ", "Velo en la web: "},
-    {MSG_TOO_WIDE, "This art is %d columns wide; it may not look right on an 80 column screen.",
-     "Este arte tiene %d columnas; puede verse mal en una pantalla de 80 columnas."},
+    {MSG_WIDE_HELP, "|15Left/Right|08 columns %d-%d of %d", "|15Izq/Der|08 columnas %d-%d de %d"},
     {MSG_NO_DIZ, "This pack has no FILE_ID.DIZ.", "Este paquete no tiene FILE_ID.DIZ."},
     {MSG_VIEW_DONE, "|08[|15Enter|08] back to the list  |08[|15R|08] redraw",
      "|08[|15Enter|08] volver a la lista  |08[|15R|08] repetir"},
@@ -67,6 +67,9 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "  |08[|15A|08] m\xA2"
      "dem"},
     {MSG_PLAYBACK_UNLIMITED, "unlimited", "sin l\xA1mite"},
+    {MSG_CREDITS_TITLE, "\"%s\"", "\xAE%s\xAF"},
+    {MSG_CREDITS_BY, "by %s", "por %s"},
+    {MSG_CREDITS_BY_OF, "by %s of %s", "por %s de %s"},
     {MSG_FIND_PROMPT, "Find: ", "Buscar: "},
     {MSG_FIND_NONE, "No name contains ", "Ning\xA3n nombre contiene "},
     {MSG_MONTHS, "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",

@@ -18,7 +18,7 @@ enum MessageId {
     MSG_DOWNLOADING = 10,
     MSG_CANT_SHOW = 11,
     MSG_SEE_WEB = 12,
-    MSG_TOO_WIDE = 13,
+    MSG_WIDE_HELP = 13, // the sideways keys and the columns shown, for art wider than 80
     MSG_NO_DIZ = 14,
     MSG_VIEW_DONE = 15,
     MSG_CONNECTION_LOST = 16,
@@ -29,11 +29,14 @@ enum MessageId {
     MSG_VIEW_KEYS_FLIP = 21,     // after the short view's and end screen's prompts
     MSG_VIEW_KEYS_PLAY = 22,     // after the short view's prompt
     MSG_PLAYBACK_UNLIMITED = 23, // the playback rate label without a modem
-    MSG_FIND_PROMPT = 24,        // the list's find prompt, on the key-help row
-    MSG_FIND_NONE = 25,          // followed by the text that no name contains
-    MSG_MONTHS = 26,             // twelve three-letter month names, one space apart
+    MSG_CREDITS_TITLE = 24,      // the art's title in quotation marks
+    MSG_CREDITS_BY = 25,         // who made it: the author, or the group when no author is named
+    MSG_CREDITS_BY_OF = 26,      // the author and the group
+    MSG_FIND_PROMPT = 27,        // the list's find prompt, on the key-help row
+    MSG_FIND_NONE = 28,          // followed by the text that no name contains
+    MSG_MONTHS = 29,             // twelve three-letter month names, one space apart
 };
-constexpr int MESSAGE_COUNT = 27;
+constexpr int MESSAGE_COUNT = 30;
 
 extern Language current_language;
 

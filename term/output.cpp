@@ -43,6 +43,41 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Writes value in decimal at `at` and returns the bytes written (at most 11).
+// The colour sequences are the hot path of drawing art: no printf here.
+int put_decimal(char* at, int value) {
+    char digits[10];
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int n = 0;
+    if (value < 0) {
+        at[n++] = '-';
+    }
+    while (count > 0) {
+        at[n++] = digits[--count];
+    }
+    return n;
+}
+
+// A colour parameter: base + colour, two or three digits (30-37, 90-97, 100-107).
+int put_colour(char* at, int base, int colour) {
+    int value = base + colour;
+    if (value >= 100) {
+        at[0] = '1';
+        at[1] = '0';
+        at[2] = static_cast<char>('0' + value - 100);
+        return 3;
+    }
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+    return 2;
+}
+
 } // namespace
 
 void term_write(const char* bytes, int length) {
@@ -98,17 +133,47 @@ void term_set_color(int foreground, int background) {
     if (background == -1) {
         background = current_bg;
     }
-    char seq[32];
-    int n = std::snprintf(seq, sizeof seq, "\x1b[0;%s%d;%dm", (foreground & 8) ? "1;" : "",
-                          30 + ANSI_FROM_PC[foreground & 7], 40 + ANSI_FROM_PC[background & 7]);
-    term_write(seq, n);
+    int attribute = ANSI_FROM_PC[foreground & 7] | (foreground & ATTR_BRIGHT) |
+                    (ANSI_FROM_PC[background & 7] << 4);
+    char seq[RENDITION_MAX];
+    term_write(seq, term_format_rendition(seq, attribute, false, kit_output_utf8()));
     current_fg = foreground;
     current_bg = background;
 }
 
+int term_format_rendition(char* out, int attribute, bool ice, bool bright_codes) {
+    const bool bright = (attribute & ATTR_BRIGHT) != 0;
+    const bool blink_bit = (attribute & ATTR_BLINK) != 0;
+    const bool bright_background = bright_codes && ice && blink_bit;
+    int n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    out[n++] = '0';
+    out[n++] = ';';
+    if (bright && !bright_codes) {
+        out[n++] = '1';
+        out[n++] = ';';
+    }
+    if (blink_bit && !bright_background) {
+        out[n++] = '5';
+        out[n++] = ';';
+    }
+    n += put_colour(out + n, bright && bright_codes ? 90 : 30, attribute & 7);
+    out[n++] = ';';
+    n += put_colour(out + n, bright_background ? 100 : 40, (attribute >> 4) & 7);
+    out[n++] = 'm';
+    return n;
+}
+
 void term_goto(int row, int column) {
-    char seq[32];
-    int n = std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
+    char seq[2 + 11 + 1 + 11 + 1]; // ESC [ row ; column H
+    int n = 0;
+    seq[n++] = '\x1b';
+    seq[n++] = '[';
+    n += put_decimal(seq + n, row);
+    seq[n++] = ';';
+    n += put_decimal(seq + n, column);
+    seq[n++] = 'H';
     term_write(seq, n);
 }
 

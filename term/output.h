@@ -6,6 +6,9 @@
 
 constexpr int OUTPUT_BUFFER_SIZE = 65536; // bytes gathered before a hand-over
 constexpr int PIPE_FORMAT_SIZE = 1024;    // term_printf_pipe's area
+constexpr int RENDITION_MAX = 16;         // bytes of the longest rendition, "\x1b[0;1;5;37;40m"
+constexpr int ATTR_BRIGHT = 0x08;         // attribute bit: bright foreground
+constexpr int ATTR_BLINK = 0x80;          // attribute bit: blink, or a bright background (iCE)
 
 // Appends bytes; hands over each full 64 KiB at once.
 void term_write(const char* bytes, int length);
@@ -19,7 +22,17 @@ void term_write_text(const char* text, int width);
 // nothing. For texts that must end within their row.
 void term_write_text_cut(const char* text, int room);
 // One SGR sequence for the pair (PC colour numbers; -1 keeps the current).
+// Bright foregrounds go out as bold, or as SGR 90-97 to UTF-8 callers.
 void term_set_color(int foreground, int background);
+// Writes into out (RENDITION_MAX bytes, no NUL) the SGR sequence that resets
+// and sets attribute, a cell attribute in SGR colour order (foreground bits
+// 0-2, ATTR_BRIGHT, background bits 4-6, ATTR_BLINK), and returns its length.
+// bright_codes (UTF-8 callers): bright colours as SGR 90-97, and with ice as
+// 100-107 for the blink bit, since modern terminals draw bold without
+// brightening it and blink as blinking. Otherwise bold ("1") and blink ("5"):
+// PC BBS terminals brighten bold, and show blink as a bright background
+// once told ESC[?33h.
+int term_format_rendition(char* out, int attribute, bool ice, bool bright_codes);
 // Cursor to row, column (1-based).
 void term_goto(int row, int column);
 // Writes text, turning pipe codes into colour changes.

@@ -142,7 +142,7 @@ void send_scroll(Playback* p) {
         return; // every row changed: drawing them is as cheap
     }
     term_goto(p->rows, 1);
-    render_attribute(BLANK_CELL >> 8, &p->last_attribute);
+    render_attribute(BLANK_CELL >> 8, &p->last_attribute, p->screen.ice != 0);
     for (int32_t i = 0; i < lines; ++i) {
         term_write_str("\n");
     }
@@ -182,7 +182,7 @@ void send_changes(Playback* p) {
             if (p->cursor_row != r || p->cursor_col != c) {
                 term_goto(r + 1, c + 1);
             }
-            render_cells(&p->wanted[base + c], end - c, &p->last_attribute);
+            render_cells(&p->wanted[base + c], end - c, &p->last_attribute, p->screen.ice != 0);
             std::memcpy(&p->shown[base + c], &p->wanted[base + c],
                         static_cast<size_t>(end - c) * sizeof(uint16_t));
             // After the last column the terminal's cursor is in its wrap

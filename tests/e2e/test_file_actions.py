@@ -4,7 +4,7 @@ from urllib.parse import quote
 
 import pytest
 
-from conftest import END, ENTER, ESC, HOME, PGDN, go_to_files, file_names
+from conftest import END, ENTER, ESC, HOME, LEFT, PGDN, RIGHT, go_to_files, file_names
 
 def web(pack, name):
     """A file's web address: each path segment percent-encoded."""
@@ -115,10 +115,20 @@ def test_art_of_200_rows_reaches_its_end(browse, archive):
     assert d.row(23).endswith("depth 200")
 
 
-def test_wide_sauce_art_shows_its_left_80_columns_and_a_width_notice(browse, archive):
+def test_wide_art_moves_sideways_eight_columns_a_key(browse, archive):
     d = browse()
     open_in(d, archive, "2024", "tall-tales", "PANORAMA.ANS")
-    d.wait_for("This art is 160 columns wide; it may not look right on an 80 column screen.")
+    d.wait_for("Left/Right columns 1-80 of 160")
     text = d.text()
     assert "<- the left 80 columns" in text and "the right half" not in text
     assert "See it on the web: " + web("tall-tales", "PANORAMA.ANS") in text
+    d.send(RIGHT)
+    d.wait_for("Left/Right columns 9-88 of 160")
+    d.send(RIGHT * 12)  # past the end: the window stops at the art's right edge
+    d.wait_for("Left/Right columns 81-160 of 160")
+    assert d.row(12)[40:57] == "the right half ->"
+    d.send(LEFT * 10)
+    d.wait_for("Left/Right columns 1-80 of 160")
+    assert d.row(12).startswith(" <- the left 80 columns")
+    d.send(ENTER)
+    back_on_list(d, archive, "2024", "tall-tales", "PANORAMA.ANS")

@@ -1,10 +1,30 @@
 """The first screen, as a caller on a stdio link sees it."""
 import os
+import select
 import subprocess
+import time
 
-from conftest import after_size_query
+from conftest import WAIT_S, after_size_query
 
 QUILT = os.environ.get("QUILT_BIN", "build/quilt")
+NOTICE_END = b"Enter\x1b[0;37;40m]"  # the notice's last words: it now waits for a key
+
+
+def enter_after_the_notice(door):
+    """Reads the door's output up to the notice, presses Enter (keys typed
+    before a notice are the door's to drop), then reads to the end."""
+    out = b""
+    deadline = time.monotonic() + WAIT_S
+    while NOTICE_END not in out and time.monotonic() < deadline:
+        ready, _, _ = select.select([door.stdout], [], [], 0.1)
+        if ready:
+            chunk = os.read(door.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            out += chunk
+    door.stdin.write(b"\r")
+    door.stdin.flush()
+    return out + door.stdout.read()
 
 
 def test_connecting_message_then_unreachable_notice_then_cleared_screen():
@@ -14,9 +34,7 @@ def test_connecting_message_then_unreachable_notice_then_cleared_screen():
     door = subprocess.Popen([QUILT, "-STDIO"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             env=env)
     try:
-        door.stdin.write(b"\r")  # any key ends the notice
-        door.stdin.flush()
-        out = door.stdout.read()
+        out = enter_after_the_notice(door)  # any key ends the notice
         code = door.wait(timeout=30)
     finally:
         door.kill()
@@ -36,9 +54,7 @@ def test_drop_file_directory_with_a_space_in_its_name(tmp_path):
     door = subprocess.Popen([QUILT, "-D", str(node)], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     try:
-        door.stdin.write(b"\r")
-        door.stdin.flush()
-        out = door.stdout.read()
+        out = enter_after_the_notice(door)
         code = door.wait(timeout=30)
     finally:
         door.kill()

@@ -56,6 +56,14 @@ def walk_to_files(d):
     d.wait_list(FILES)
 
 
+def reported(d, server, *words):
+    """The door's stderr (no log file here) has a failure line naming the
+    archive and holding each of words."""
+    prefix = "archive %s:%d: " % (HOST, server.port)
+    lines = [l for l in d.stderr.decode("latin-1").splitlines() if l.startswith(prefix)]
+    assert any(all(w in l for w in words) for l in lines), lines
+
+
 def timed(d, what, row, started, bound=BOUND_S):
     d.wait_for(what, row=row, timeout=bound + 2)
     took = time.monotonic() - started
@@ -147,6 +155,18 @@ TRICKLES = {
 }
 
 
+# What the sysop's line for each says.
+WHY = {
+    "greeting a byte at a time": "greeting: timed out",
+    "endless greeting": "greeting: reply over 65536 bytes or 1000 lines",
+    "USER reply a byte at a time": "USER: timed out",
+    "PASV reply a byte at a time": "PASV: timed out",
+    "endless PASV reply": "PASV: reply over",
+    "LIST a byte at a time": "LIST %s: data: timed out (under 4096 bytes in 500 ms)" % RAW,
+    "RETR a byte at a time": "RETR %s%s: data: timed out" % (RAW, ART_NAME),
+}
+
+
 @pytest.mark.parametrize("case", list(TRICKLES))
 def test_trickles_and_floods_end_within_the_bound(door, tmp_path, case):
     steps, place = TRICKLES[case]
@@ -155,6 +175,7 @@ def test_trickles_and_floods_end_within_the_bound(door, tmp_path, case):
         started = time.monotonic()
         if place == "start":
             timed(d, UNREACHABLE, 3, started)
+            reported(d, server, WHY[case])
             d.send(ENTER)
             assert d.wait_exit(timeout=10) == 0
             return
@@ -168,11 +189,13 @@ def test_trickles_and_floods_end_within_the_bound(door, tmp_path, case):
         d.send(ENTER)
         if place == "file":
             timed(d, LOST, 7, started)
+            reported(d, server, WHY[case])
             d.send(ENTER)
             d.wait_list(FILES)
             leave(d, 3)
         else:
             timed(d, LOST, 22, started)
+            reported(d, server, WHY[case])
             d.send(ENTER)
             d.wait_list(YEARS if place == "year" else PACKS)
             leave(d, 1 if place == "year" else 2)

@@ -13,17 +13,21 @@ import conftest
 from conftest import ENTER, ESC, HOST, NET_TIMEOUT_MS, POLL_S, WAIT_S, decode_cp437
 
 IAC, DO, WILL, SB, SE = 255, 253, 251, 250, 240
+NAWS = 31
 
 
 class TelnetCaller:
-    """A door on one end of a socket pair; this side is the caller's client."""
+    """A door on one end of a socket pair; this side is the caller's client,
+    its screen rows high. With naws (columns, rows) the client answers the
+    door's IAC DO NAWS with that window size; without, it stays silent."""
 
-    def __init__(self, port):
+    def __init__(self, port, rows=25, naws=None):
         # The BBS keeps its own copy of the caller's socket (bbs_end) while
         # the door runs on an inherited one.
         self.sock, self.bbs_end = socket.socketpair()
         door_end = self.bbs_end
-        self.screen = pyte.Screen(80, 25)
+        self.screen = pyte.Screen(80, rows)
+        self.naws = naws
         self.stream = pyte.Stream(self.screen)
         self.raw = bytearray()
         self.lock = threading.Lock()
@@ -45,8 +49,12 @@ class TelnetCaller:
                 return
             with self.lock:
                 self.raw += chunk
+                if conftest.NAWS_REQUEST in chunk and self.naws:
+                    columns, rows = self.naws
+                    self.send(bytes([IAC, WILL, NAWS, IAC, SB, NAWS, columns >> 8, columns & 255,
+                                     rows >> 8, rows & 255, IAC, SE]))
                 # IAC IAC is one data byte 0xFF on the wire.
-                self.stream.feed(decode_cp437(bytes(self.raw[-len(chunk):]).replace(
+                self.stream.feed(decode_cp437(chunk.replace(conftest.NAWS_REQUEST, b"").replace(
                     b"\xff\xff", b"\xff")))
 
     def send(self, data):
@@ -88,5 +96,16 @@ def test_the_door_on_a_telnet_socket_ignores_negotiations(ftp):
         # The door did not hang up: the BBS can still talk to the caller.
         caller.bbs_end.sendall(b"back at the BBS")
         caller.wait_for("back at the BBS")
+    finally:
+        caller.close()
+
+
+def test_the_door_asks_a_telnet_client_for_its_window_size(ftp):
+    caller = TelnetCaller(ftp.port, rows=40, naws=(80, 40))
+    try:
+        caller.wait_for("Years")
+        assert bytes(caller.raw).startswith(conftest.NAWS_REQUEST)
+        caller.send(ESC.encode())
+        assert caller.proc.wait(WAIT_S) == 0
     finally:
         caller.close()

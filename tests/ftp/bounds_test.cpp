@@ -138,7 +138,7 @@ TEST_F(BoundsTest, TransferFailsOnATrickleButNotOnASteadyFlow) {
         {"completion reply trickles",
          join({script_transfer("LIST /", {step_data("abc"), step(StepKind::data_close)}, ""),
                trickle("226 done, slowly\r\n", 1, 50)}),
-         -1, "reply: timed out"},
+         -1, "LIST /: completion: timed out"},
         {"80 KiB at 80 KiB a second is no trickle", script_transfer("LIST /", steady), 81920, ""},
     };
     for (const auto& c : cases) {
@@ -275,6 +275,53 @@ TEST_F(BoundsTest, FailuresSayWhereAndWhy) {
     EXPECT_EQ(std::string(ftp_last_failure().text)
                   .rfind("archive name.that.does.not.resolve.invalid:21: name not found: ", 0),
               0u);
+}
+
+std::vector<std::string> reports;
+
+void collect_report(const FtpFailure& failure) {
+    reports.push_back(failure.text);
+}
+
+// One line for each failed connect or transfer as it happens, a mended
+// first try included; nothing twice, nothing for a cancel.
+TEST_F(BoundsTest, EachFailureIsReportedOnce) {
+    reports.clear();
+    ftp_set_report(collect_report);
+    Script refused = {step_expect("PASV"), step_pasv(), step_expect("LIST /y"),
+                      step_reply("550 not now")};
+    serve(join(
+        {LOGIN,
+         refused,
+         {step_expect("QUIT"), step(StepKind::accept)},
+         LOGIN,
+         script_transfer("LIST /y", {step_data("- 1 o g 1 a 1 1 f\n"), step(StepKind::data_close)}),
+         {step_expect("PASV")}}));
+    ASSERT_EQ(ftp_connect(), 1);
+    ASSERT_NE(listing_fetch("/y"), nullptr); // the retry mends it: one report
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("LIST /y refused: 550 not now"), std::string::npos);
+
+    EXPECT_EQ(listing_fetch(("/" + std::string(400, 'p')).c_str()), nullptr);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[1].find("not sent"), std::string::npos);
+
+    CancelFrom cancel{now_ms()};
+    ftp_set_cancel(cancel_from, &cancel);
+    EXPECT_EQ(ftp_transfer("LIST /z").bytes, nullptr);
+    ftp_set_cancel(nullptr, nullptr);
+    EXPECT_EQ(reports.size(), 2u);
+    finish_hostile();
+
+    int port = 0;
+    NetSocket probe = net_listen_loopback(&port);
+    net_close(probe);
+    std::string service = std::to_string(port);
+    ftp_configure({"127.0.0.1", service.c_str(), TEST_PASSWORD, TEST_TIMEOUT_MS});
+    EXPECT_EQ(ftp_transfer("LIST /").bytes, nullptr); // its connect fails: reported once
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_NE(reports[2].find(": connect: "), std::string::npos);
+    ftp_set_report(nullptr);
 }
 
 #ifndef _WIN32

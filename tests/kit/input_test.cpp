@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -148,6 +149,7 @@ TEST(Input, FloodOfTypeAheadDropsWholeKeys) {
     EXPECT_EQ(others, "");
     EXPECT_GE(count, 16384);
     EXPECT_LT(count, downs);
+    std::printf("flood: %d of %d Down arrows kept, the rest dropped whole\n", count, downs);
     send("a"); // and the queue takes keys again
     EXPECT_EQ(read_events(1), "c97 ");
 }

@@ -109,14 +109,14 @@ void kit_exit(int errorlevel, int) {
     throw TestKitExit{errorlevel};
 }
 
-// Stand-ins for the kit's queries: a plain ANSI terminal (80 x 25 unless a
-// test says otherwise), no limit, a log kept in log_lines.
+// Stand-ins for the kit's queries: a plain ANSI terminal (80 x 25 and CP437
+// unless a test says otherwise), no limit, a log kept in log_lines.
 void kit_screen_size(int* columns, int* rows) {
     *columns = kit_state.screen_columns;
     *rows = kit_state.screen_rows;
 }
 bool kit_output_utf8() {
-    return false;
+    return kit_state.output_utf8;
 }
 bool kit_caller_has_ansi() {
     return true;

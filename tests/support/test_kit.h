@@ -24,7 +24,8 @@ struct TestKit {
     std::deque<KitInputEvent> script; // events still to deliver
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
-    int screen_columns = 80; // what kit_screen_size reports
+    bool output_utf8 = false; // what kit_output_utf8() answers
+    int screen_columns = 80;  // what kit_screen_size reports
     int screen_rows = 25;
     std::vector<std::string> log_lines; // every kit_log text, without date and node
     int64_t now_ms = 0;                 // the scripted clock

@@ -1,6 +1,7 @@
 // Output buffer, colours, pipe codes and safe text.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "term/output.h"
@@ -62,6 +63,22 @@ TEST_F(OutputTest, SetColorExamples) {
         term_set_color(c.fg, c.bg);
         EXPECT_EQ(sent(), c.expected) << c.fg << " on " << c.bg;
     }
+    // UTF-8 callers get bright foregrounds as 90-97, not as bold.
+    test_kit().output_utf8 = true;
+    const struct {
+        int fg, bg;
+        const char* expected;
+    } utf8_cases[] = {
+        {15, 1, "\x1b[0;97;44m"},
+        {8, 7, "\x1b[0;90;47m"},
+        {7, 0, "\x1b[0;37;40m"},
+        {12, 6, "\x1b[0;91;43m"},
+    };
+    for (const auto& c : utf8_cases) {
+        term_set_color(c.fg, c.bg);
+        EXPECT_EQ(sent(), c.expected) << "UTF-8 " << c.fg << " on " << c.bg;
+    }
+    test_kit().output_utf8 = false;
     term_set_color(14, 1);
     term_set_color(-1, -1);
     EXPECT_EQ(sent(), "\x1b[0;1;33;44m\x1b[0;1;33;44m"); // emitted again, unchanged
@@ -125,9 +142,51 @@ TEST_F(OutputTest, PrintfPipeIsCutAt1023BytesWithCodesApplied) {
     EXPECT_EQ(term_foreground(), 12);
 }
 
+TEST_F(OutputTest, RenditionsByCharset) {
+    struct {
+        int attribute;
+        bool ice, bright_codes;
+        const char* expected;
+    } cases[] = {
+        {0x07, false, false, "\x1b[0;37;40m"},
+        {0x4B, false, false, "\x1b[0;1;33;44m"},
+        {0x87, false, false, "\x1b[0;5;37;40m"},
+        {0x8F, true, false, "\x1b[0;1;5;37;40m"}, // CP437: the terminal's ?33h mode does iCE
+        {0x8F, false, true, "\x1b[0;5;97;40m"},   // UTF-8 without iCE: blink stays blink
+        {0x8F, true, true, "\x1b[0;97;100m"},
+        {0xFF, true, true, "\x1b[0;97;107m"},
+        {0xF0, true, true, "\x1b[0;30;107m"},
+        {0x70, true, true, "\x1b[0;30;47m"},
+        {0x1C, false, true, "\x1b[0;94;41m"},
+    };
+    for (const auto& c : cases) {
+        char out[RENDITION_MAX];
+        int n = term_format_rendition(out, c.attribute, c.ice, c.bright_codes);
+        EXPECT_EQ(std::string(out, static_cast<size_t>(n)), c.expected)
+            << std::hex << c.attribute << " ice " << c.ice << " bright codes " << c.bright_codes;
+    }
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        for (int mode = 0; mode < 4; ++mode) {
+            char out[RENDITION_MAX];
+            EXPECT_LE(term_format_rendition(out, attribute, mode & 1, mode & 2), RENDITION_MAX);
+        }
+    }
+}
+
 TEST_F(OutputTest, GotoFormatsRowThenColumn) {
-    term_goto(24, 79);
-    EXPECT_EQ(sent(), "\x1b[24;79H");
+    struct {
+        int row, column;
+        const char* expected;
+    } cases[] = {
+        {24, 79, "\x1b[24;79H"},
+        {1, 1, "\x1b[1;1H"},
+        {20001, 400, "\x1b[20001;400H"},
+        {INT_MAX, INT_MIN, "\x1b[2147483647;-2147483648H"},
+    };
+    for (const auto& c : cases) {
+        term_goto(c.row, c.column);
+        EXPECT_EQ(sent(), c.expected);
+    }
 }
 
 } // namespace

@@ -48,6 +48,26 @@ void script(const std::vector<Key>& keys) {
     }
 }
 
+// A SAUCE record of character art (data type 1) with its Ctrl-Z in front.
+struct Sauce {
+    int width = 0;
+    int tflags = 0; // bit 0: iCE colours
+    std::string title, author, group, date;
+};
+std::string sauce(const Sauce& s) {
+    std::string record(128, '\0');
+    record.replace(0, 7, "SAUCE00");
+    record.replace(7, s.title.size(), s.title);
+    record.replace(42, s.author.size(), s.author);
+    record.replace(62, s.group.size(), s.group);
+    record.replace(82, s.date.size(), s.date);
+    record[94] = 1;
+    record[96] = static_cast<char>(s.width & 0xFF);
+    record[97] = static_cast<char>(s.width >> 8);
+    record[105] = static_cast<char>(s.tflags);
+    return "\x1a" + record;
+}
+
 // An art of `rows` rows, "row N" on each, optionally with a SAUCE record.
 std::string art(int rows, int sauce_width = 0, int columns = 0) {
     std::string out;
@@ -59,12 +79,7 @@ std::string art(int rows, int sauce_width = 0, int columns = 0) {
         out += line + "\r\n";
     }
     if (sauce_width > 0) {
-        std::string record(128, '\0');
-        record.replace(0, 7, "SAUCE00");
-        record[94] = 1;
-        record[96] = static_cast<char>(sauce_width & 0xFF);
-        record[97] = static_cast<char>(sauce_width >> 8);
-        out += "\x1a" + record;
+        out += sauce(Sauce{sauce_width, 0, "", "", "", ""});
     }
     return out;
 }
@@ -73,28 +88,53 @@ int64_t frozen_clock() {
     return 5000;
 }
 
+// How a view is run: the caller's terminal, and what the test learns back.
+struct ViewRun {
+    const char* address = ADDRESS;
+    ViewNeighbours neighbours = {};
+    int screen_rows = 25;
+    ViewExit* exit = nullptr; // gets how the view ended
+    bool utf8 = false;        // the caller's charset
+    std::string left_pending; // bytes still pending when the view returns
+};
+
+// Runs art_view with the keys scripted. Returns what the caller was sent up
+// to its last key; the bytes still pending when the view returns (they go
+// out with the next screen) must be exactly run.left_pending.
+std::string view_with(const std::string& file, const std::vector<Key>& keys, const ViewRun& run) {
+    test_kit_reset();
+    test_kit_set_screen_size(80, run.screen_rows);
+    test_kit().output_utf8 = run.utf8;
+    playback_set_clock(frozen_clock);
+    script(keys);
+    ViewExit how = art_view(reinterpret_cast<const uint8_t*>(file.data()),
+                            static_cast<int32_t>(file.size()), run.address, run.neighbours);
+    playback_set_clock(nullptr);
+    if (run.exit != nullptr) {
+        *run.exit = how;
+    }
+    EXPECT_TRUE(test_kit().script.empty()) << "keys left unread";
+    std::string out = test_kit_take_output();
+    term_flush();
+    EXPECT_EQ(test_kit_take_output(), run.left_pending) << "drawing left unflushed";
+    return out;
+}
+
 // A view on a screen of screen_rows rows; *exit (when given) gets how it ended.
 std::string view(const std::string& file, const std::vector<Key>& keys,
                  const char* address = ADDRESS, ViewNeighbours neighbours = {},
                  int screen_rows = 25, ViewExit* exit = nullptr) {
-    test_kit_reset();
-    test_kit_set_screen_size(80, screen_rows);
-    playback_set_clock(frozen_clock);
-    script(keys);
-    ViewExit how = art_view(reinterpret_cast<const uint8_t*>(file.data()),
-                            static_cast<int32_t>(file.size()), address, neighbours);
-    playback_set_clock(nullptr);
-    if (exit != nullptr) {
-        *exit = how;
-    }
-    EXPECT_TRUE(test_kit().script.empty()) << "keys left unread";
-    EXPECT_EQ(term_pending(), 0) << "drawing left unflushed";
-    return test_kit_take_output();
+    ViewRun run;
+    run.address = address;
+    run.neighbours = neighbours;
+    run.screen_rows = screen_rows;
+    run.exit = exit;
+    return view_with(file, keys, run);
 }
 
 std::vector<std::string> footers(const std::string& output) {
     std::vector<std::string> found;
-    std::regex footer("([0-9]+-[0-9]+) of ([0-9]+)");
+    std::regex footer("\x1b\\[0;37;40m([0-9]+-[0-9]+) of ([0-9]+)"); // after the help's |07
     for (auto it = std::sregex_iterator(output.begin(), output.end(), footer);
          it != std::sregex_iterator(); ++it) {
         found.push_back(it->str(1));
@@ -109,6 +149,11 @@ int count(const std::string& haystack, const std::string& needle) {
         ++n;
     }
     return n;
+}
+
+// The rule under the pager's window, on screen row `row`.
+std::string rule_at(int row) {
+    return "\x1b[" + std::to_string(row) + ";1H\x1b[0;1;30;40m" + std::string(79, '\xC4');
 }
 
 std::vector<Key> times(int n, Key key) {
@@ -126,6 +171,8 @@ TEST(RenderRow, Bytes) {
         std::vector<uint16_t> cells; // row 0, the rest blank
         int32_t row;
         std::string expected;
+        bool utf8 = false; // the caller's charset
+        int32_t ice = 0;   // the grid's iCE flag
     } cases[] = {
         {"light grey on black", std::vector<uint16_t>(80, 0x0761), 0,
          "\x1b[0;37;40m" + std::string(80, 'a')},
@@ -142,11 +189,30 @@ TEST(RenderRow, Bytes) {
          "\x1b[0;1;37;41mAB\x1b[0;37;40mC\x1b[0;1;37;41mD\x1b[0;37;40m" + spaces.substr(4)},
         {"row beyond the grid", {0x4B41}, 1, "\x1b[0;37;40m" + spaces},
         {"negative row", {0x4B41}, -1, "\x1b[0;37;40m" + spaces},
+        {"CP437 iCE: blink as sent, the terminal's mode brightens it",
+         {0xCB41},
+         0,
+         "\x1b[0;1;5;33;44mA\x1b[0;37;40m" + spaces.substr(1),
+         false,
+         1},
+        {"UTF-8: bright foreground as 90-97, blink kept",
+         {0x4B41, 0x8F42},
+         0,
+         "\x1b[0;93;44mA\x1b[0;5;97;40mB\x1b[0;37;40m" + spaces.substr(2),
+         true},
+        {"UTF-8 iCE: bright background as 100-107, no blink",
+         {0xCB41, 0xF042},
+         0,
+         "\x1b[0;93;104mA\x1b[0;30;107mB\x1b[0;37;40m" + spaces.substr(2),
+         true,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test_kit_reset();
+        test_kit().output_utf8 = c.utf8;
         CellGrid grid = grid_make(80);
+        grid.ice = c.ice;
         uint16_t* row = grid_row(&grid, 0);
         for (size_t i = 0; i < c.cells.size(); ++i) {
             row[i] = c.cells[i];
@@ -158,16 +224,34 @@ TEST(RenderRow, Bytes) {
     }
 }
 
-TEST(RenderRow, WideGridIsCutAt80) {
-    test_kit_reset();
+TEST(RenderRow, WindowOfAWideGrid) {
+    std::string letters;
+    for (int c = 0; c < 132; ++c) {
+        letters.push_back(static_cast<char>('a' + c % 26));
+    }
+    struct {
+        int32_t left;
+        std::string shown;
+    } cases[] = {
+        {0, letters.substr(0, 80)},
+        {52, letters.substr(52, 80)},
+        {60, letters.substr(60) + std::string(8, ' ')}, // past the grid: blank
+        {-8, std::string(8, ' ') + letters.substr(0, 72)},
+    };
     CellGrid grid = grid_make(132);
     uint16_t* row = grid_row(&grid, 0);
-    for (int c = 80; c < 132; ++c) {
-        row[c] = 0x0742;
+    for (int c = 0; c < 132; ++c) {
+        row[c] = static_cast<uint16_t>(0x0200 | static_cast<unsigned char>(letters[c]));
     }
-    render_row(&grid, 0);
-    term_flush();
-    EXPECT_EQ(test_kit_take_output(), "\x1b[0;37;40m" + std::string(80, ' '));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        test_kit_reset();
+        render_row(&grid, 0, c.left);
+        term_flush();
+        std::string out = test_kit_take_output();
+        out = std::regex_replace(out, std::regex("\x1b\\[[0-9;]*m"), "");
+        EXPECT_EQ(out, c.shown);
+    }
     grid_free(&grid);
 }
 
@@ -208,7 +292,7 @@ TEST(Pager, Sessions) {
          200,
          times(41, ch('z')) + std::vector<Key>{DOWN, PAUSE} + leave,
          {"1-23", "2-24"}},
-        {"Left, Right and Insert do nothing",
+        {"Left and Right on 80 columns, and Insert, do nothing",
          100,
          std::vector<Key>{LEFT, PAUSE, RIGHT, PAUSE, {Key::SCAN, 82}, PAUSE} + leave,
          {"1-23"}},
@@ -238,6 +322,254 @@ TEST(Pager, Sessions) {
     }
 }
 
+// Art `width` columns wide (SAUCE) and `rows` high whose every row is the
+// same run of letters, no window of 80 like another; rows are filled to the
+// width, no CR LF, so they wrap on their own.
+struct WideArt {
+    std::string row;
+    std::string file;
+};
+WideArt wide_art(int rows, int width) {
+    WideArt art;
+    uint32_t seed = 12345;
+    for (int c = 0; c < width; ++c) {
+        seed = seed * 1103515245u + 12345u;
+        art.row.push_back(static_cast<char>('a' + (seed >> 16) % 26));
+    }
+    for (int r = 0; r < rows; ++r) {
+        art.file += art.row;
+    }
+    art.file += sauce(Sauce{width, 0, "", "", "", ""});
+    return art;
+}
+
+// The window's left column in each drawing of screen row 1: the 80 bytes
+// shown there, found in the art's row.
+std::vector<int> window_lefts(const std::string& output, const std::string& art_row) {
+    std::vector<int> lefts;
+    const std::string row_one = "\x1b[1;1H\x1b[0;";
+    for (size_t at = output.find(row_one); at != std::string::npos;
+         at = output.find(row_one, at + 1)) {
+        std::string shown;
+        for (size_t i = at + row_one.size() - 4; i < output.size() && shown.size() < 80; ++i) {
+            if (output[i] == '\x1b') {
+                i = output.find('m', i);
+            } else {
+                shown.push_back(output[i]);
+            }
+        }
+        size_t left = art_row.find(shown);
+        if (left != std::string::npos) { // else the end screen's first line
+            lefts.push_back(static_cast<int>(left));
+        }
+    }
+    return lefts;
+}
+
+TEST(Sideways, WindowMovesByEightWithinTheArt) {
+    const std::vector<Key> leave = {ch('q'), ch('x')};
+    const std::vector<Key> step = {RIGHT, PAUSE};
+    struct {
+        const char* name;
+        int rows, width;
+        std::vector<Key> keys;
+        std::vector<int> lefts; // of each drawing
+        std::vector<std::string> footers;
+    } cases[] = {
+        {"pager: Right three times", 30, 160, step + step + step + leave, {0, 8, 16, 24}, {}},
+        {"pager: Right three times typed ahead",
+         30,
+         160,
+         std::vector<Key>{RIGHT, RIGHT, RIGHT, PAUSE} + leave,
+         {0, 24},
+         {}},
+        {"pager: stops at the art's width",
+         30,
+         160,
+         times(12, RIGHT) + std::vector<Key>{PAUSE, RIGHT, PAUSE} + leave,
+         {0, 80},
+         {}},
+        {"pager: Left back to 0, and no further",
+         30,
+         160,
+         step + step + step + times(3, LEFT) + std::vector<Key>{PAUSE, LEFT, PAUSE} + leave,
+         {0, 8, 16, 24, 0},
+         {}},
+        {"pager: a short last step at 132 columns",
+         30,
+         132,
+         times(7, RIGHT) + std::vector<Key>{PAUSE} + leave,
+         {0, 52},
+         {}},
+        {"pager: Home and End act on rows",
+         30,
+         160,
+         step + std::vector<Key>{END, PAUSE, HOME, PAUSE} + leave,
+         {0, 8, 8, 8},
+         {"1-23", "1-23", "8-30", "1-23"}},
+        {"pager: down and sideways in one batch draw once",
+         30,
+         160,
+         std::vector<Key>{DOWN, RIGHT, PAUSE} + leave,
+         {0, 8},
+         {"1-23", "2-24"}},
+        {"short view: Right twice",
+         10,
+         160,
+         step + step + std::vector<Key>{ch('x')},
+         {0, 8, 16},
+         {}},
+        {"short view: typed ahead, then R draws the moved window",
+         10,
+         160,
+         std::vector<Key>{RIGHT, RIGHT, ch('R'), ch('x')},
+         {0, 16},
+         {}},
+        {"short view: a leaving key in the batch does not draw",
+         10,
+         160,
+         std::vector<Key>{RIGHT, ch('x')},
+         {0},
+         {}},
+        {"short view: Left at 0 draws nothing", 10, 160, {LEFT, PAUSE, ch('x')}, {0}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WideArt art = wide_art(c.rows, c.width);
+        std::string out = view(art.file, c.keys);
+        EXPECT_EQ(window_lefts(out, art.row), c.lefts);
+        if (!c.footers.empty()) {
+            EXPECT_EQ(footers(out), c.footers);
+        }
+        if (c.rows > PAGER_WINDOW_ROWS) {
+            EXPECT_EQ(count(out, "\x1b[2J"), 2) << "the pager moved by clearing";
+        }
+    }
+}
+
+TEST(Sideways, ShortViewHelpFollowsTheWindow) {
+    WideArt art = wide_art(5, 160);
+    std::string out = view(art.file, times(20, RIGHT) + std::vector<Key>{PAUSE, ch('x')});
+    EXPECT_NE(out.find("Left/Right\x1b[0;1;30;40m columns 1-80 of 160\r\n"), std::string::npos);
+    EXPECT_NE(out.find("Left/Right\x1b[0;1;30;40m columns 81-160 of 160\r\n"), std::string::npos);
+    current_language = LANG_SPANISH;
+    out = view(art.file, {ch('x')});
+    current_language = LANG_ENGLISH;
+    EXPECT_NE(out.find("Izq/Der\x1b[0;1;30;40m columnas 1-80 de 160\r\n"), std::string::npos);
+}
+
+TEST(IceColours, ModeAndRenditionsByCharset) {
+    const std::string blink_row = "\x1b[1;5;33;44mAB\x1b[0m\r\n";
+    const std::string ice_sauce = sauce(Sauce{80, 1, "", "", "", ""});
+    const std::string ice_on = "\x1b[?33h", ice_off = "\x1b[?33l";
+    struct {
+        const char* name;
+        std::string file;
+        std::vector<Key> keys;
+        bool utf8;
+        bool mode;             // ESC[?33h before the art, ESC[?33l after it
+        std::string rendition; // the blink row's colours as sent
+    } cases[] = {
+        {"CP437, short view, iCE from SAUCE",
+         blink_row + ice_sauce,
+         {ch('x')},
+         false,
+         true,
+         "\x1b[0;1;5;33;44mAB"},
+        {"CP437, pager, iCE from SAUCE",
+         blink_row + art(30) + ice_sauce,
+         {ch('q'), ch('x')},
+         false,
+         true,
+         "\x1b[0;1;5;33;44mAB"},
+        {"CP437, iCE asked for by the content",
+         "\x1b[?33h" + blink_row,
+         {ch('r'), ch('x')},
+         false,
+         true,
+         "\x1b[0;1;5;33;44mAB"},
+        {"CP437 without iCE", blink_row, {ch('x')}, false, false, "\x1b[0;1;5;33;44mAB"},
+        {"UTF-8, iCE: bright background, no blink",
+         blink_row + ice_sauce,
+         {ch('x')},
+         true,
+         false,
+         "\x1b[0;93;104mAB"},
+        {"UTF-8, pager, iCE",
+         blink_row + art(30) + ice_sauce,
+         {ch('q'), ch('x')},
+         true,
+         false,
+         "\x1b[0;93;104mAB"},
+        {"UTF-8 without iCE: blink stays", blink_row, {ch('x')}, true, false, "\x1b[0;5;93;44mAB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRun run;
+        run.utf8 = c.utf8;
+        run.left_pending = c.mode ? ice_off : "";
+        std::string out = view_with(c.file, c.keys, run);
+        EXPECT_EQ(count(out, ice_on), c.mode ? 1 : 0);
+        EXPECT_EQ(count(out, ice_off), 0) << "iCE mode ended before the view";
+        if (c.mode) {
+            EXPECT_LT(out.find(ice_on), out.find("\x1b[1;1H\x1b[0;")) << "set after the first row";
+        }
+        EXPECT_NE(out.find(c.rendition), std::string::npos);
+        if (c.utf8) {
+            EXPECT_EQ(count(out, "\x1b[0;1;"), 0) << "bold for a bright colour";
+        }
+    }
+}
+
+TEST(Credits, OnTheScreensThatEndTheView) {
+    const std::string credits_sauce =
+        sauce(Sauce{80, 0, "Night Harbour", "Artist", "Group", "20120604"});
+    const std::string credits_line =
+        "\x1b[0;1;37;40m\"Night Harbour\" by Artist of Group, 2012-06-04";
+    struct {
+        const char* name;
+        std::string file;
+        std::vector<Key> keys;
+        std::string expected; // the credits and what follows them; empty: no credits
+    } cases[] = {
+        {"short view: under the art, over the address",
+         art(5) + credits_sauce,
+         {ch('x')},
+         credits_line + "\r\n\x1b[0;1;30;40mSee it on the web: "},
+        {"short view of 22 rows: room for them",
+         art(22) + credits_sauce,
+         {ch('x')},
+         credits_line + "\r\n"},
+        {"short view of 23 rows: no room", art(23) + credits_sauce, {ch('x')}, ""},
+        {"pager: the end screen's first line",
+         art(30) + credits_sauce,
+         {ch('q'), ch('x')},
+         "\x1b[2J\x1b[1;1H" + credits_line + "\r\n\x1b[0;1;30;40mSee it on the web: "},
+        {"pager, no record: no line", art(30), {ch('q'), ch('x')}, ""},
+        {"pipe codes in a field are text",
+         art(30) + sauce(Sauce{80, 0, "|12red", "", "", ""}),
+         {ch('q'), ch('x')},
+         "\x1b[0;1;37;40m\"|12red\"\r\n"},
+        {"every field at full length: cut at column 79",
+         art(30) + sauce(Sauce{80, 0, std::string(35, 'T'), std::string(20, 'A'),
+                               std::string(20, 'G'), "20120604"}),
+         {ch('q'), ch('x')},
+         ("\"" + std::string(35, 'T') + "\" by " + std::string(20, 'A') + " of " +
+          std::string(20, 'G') + ", 2012-06-04")
+                 .substr(0, 79) +
+             "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = view(c.file, c.keys);
+        if (c.expected.empty()) {
+            EXPECT_EQ(count(out, " by "), 0);
+        } else {
+            EXPECT_EQ(count(out, c.expected), 1);
+        }
+    }
+}
+
 TEST(Pager, WindowShowsTheRowsOfItsFooter) {
     std::string out = view(art(100), {PGDN, PAUSE, ch('q'), ch('x')});
     size_t second = out.find("\x1b[1;1H", out.find("1-23 of 100"));
@@ -255,36 +587,48 @@ TEST(ShortView, Sessions) {
         std::string file;
         std::vector<Key> keys;
         int drawings;
-        bool too_wide;
+        bool wide;
     } cases[] = {
         {"23 rows take the short view", art(23), {ch('x')}, 1, false},
         {"R and r redraw", art(5), {ch('R'), ch('r'), ch('\r')}, 3, false},
         {"navigation keys are passed over", art(5), {UP, PGDN, LEFT, ch(27)}, 1, false},
-        {"132 columns: notice with the record's width", art(10, 132, 132), {ch('x')}, 1, true},
-        {"the notice on every redraw", art(10, 132, 132), {ch('r'), ch('x')}, 2, true},
+        {"132 columns: the sideways keys in the help", art(10, 132, 132), {ch('x')}, 1, true},
+        {"the help on every redraw", art(10, 132, 132), {ch('r'), ch('x')}, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = view(c.file, c.keys);
-        EXPECT_TRUE(footers(out).empty());
         EXPECT_EQ(count(out, "\x1b[2J"), c.drawings);
         EXPECT_EQ(count(out, "[\x1b[0;1;37;40mR\x1b[0;1;30;40m] redraw"), c.drawings);
-        EXPECT_EQ(count(out, "This art is 132 columns wide"), c.too_wide ? c.drawings : 0);
+        EXPECT_EQ(count(out, "\x1b[0;1;37;40mLeft/Right\x1b[0;1;30;40m columns 1-80 of 132\r\n"),
+                  c.wide ? c.drawings : 0);
         EXPECT_EQ(out.find('B'), std::string::npos) << "columns past 80 shown";
         EXPECT_EQ(out.back(), ' ');
     }
 }
 
-TEST(ShortView, TooWideArtOfManyRowsIsPagedWithoutNotice) {
-    std::string out = view(art(40, 132, 132), {ch('q'), ch('x')});
-    EXPECT_EQ(footers(out), std::vector<std::string>{"1-23"});
-    EXPECT_EQ(count(out, "columns wide"), 0);
-    EXPECT_EQ(out.find('B'), std::string::npos);
+TEST(ShortView, WideArtIsPagedWithTheSidewaysHelpInTheRule) {
+    struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"40 rows", art(40, 132, 132)},
+        {"23 rows leave no row for the sideways help", wide_art(23, 132).file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = view(c.file, {ch('q'), ch('x')});
+        EXPECT_EQ(count(out, rule_at(24) + "\x1b[24;3H \x1b[0;1;37;40mLeft/Right\x1b[0;1;30;40m "
+                                           "columns 1-80 of 132 \x1b[25;2H"),
+                  1);
+        EXPECT_EQ(count(out, "columns 1-80 of 132\r\n"), 0);
+        EXPECT_EQ(out.find('B'), std::string::npos);
+    }
 }
 
-TEST(ShortView, NoticeShowsTheRecordWidthNotTheGrid) {
+TEST(ShortView, HelpGivesTheGridWidthNotTheRecord) {
     std::string out = view(art(3, 1000), {ch('x')});
-    EXPECT_NE(out.find("This art is 1000 columns wide"), std::string::npos);
+    EXPECT_NE(out.find("columns 1-80 of 400\r\n"), std::string::npos);
 }
 
 TEST(ShortView, EmptyArtPutsNoticesOnRowOne) {
@@ -331,10 +675,6 @@ int lowest_row_drawn(const std::string& output) {
         lowest = std::max(lowest, std::stoi(it->str(1)));
     }
     return lowest;
-}
-
-std::string rule_at(int row) {
-    return "\x1b[" + std::to_string(row) + ";1H\x1b[0;1;30;40m" + std::string(79, '\xC4');
 }
 
 TEST(Pager, UsesTheWholeScreen) {
