@@ -29,9 +29,7 @@ int screen_rows() {
     int columns = 0;
     int rows = 0;
     kit_screen_size(&columns, &rows);
-    return rows < SCREEN_MIN_ROWS   ? SCREEN_MIN_ROWS
-           : rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS
-                                    : rows;
+    return screen_layout(rows).rows;
 }
 
 ScreenLayout screen_layout(int rows) {
