@@ -31,7 +31,8 @@ DARK, LRED, LGREEN, YELLOW, LBLUE, LMAGENTA, LCYAN, WHITE = range(8, 16)
 # ---------------------------------------------------------------- cell art --
 
 class Cells:
-    """A grid of character cells (char, fg 0-15, bg 0-7), encoded as ANSI."""
+    """A grid of character cells (char, fg 0-15, bg 0-7, or 0-15 in iCE art:
+    a bright background is sent as blink), encoded as ANSI."""
 
     def __init__(self, width, height):
         self.width = width
@@ -50,11 +51,11 @@ class Cells:
     def center(self, row, text, fg, bg=None, width=None):
         self.text(row, ((width or self.width) - len(text)) // 2, text, fg, bg)
 
-    def encode(self):
+    def encode(self, full_row_end=""):
         """ANSI bytes: SGR only where the colour changes, runs of plain black
         cells skipped with cursor-forward, each row ended by CR LF unless it
         fills the last column (the cursor is on the next row then, as art
-        editors save it)."""
+        editors save it; full_row_end follows such a row instead)."""
         out = []
         for row in self.rows:
             last = len(row)
@@ -75,11 +76,13 @@ class Cells:
                 want = (fg if ch != " " else GREY, bg)
                 if want != attr:
                     bold = "1;" if want[0] >= 8 else ""
-                    out.append("\x1b[0;%s%d;%dm" % (bold, 30 + (want[0] & 7), 40 + bg))
+                    blink = "5;" if bg >= 8 else ""
+                    out.append("\x1b[0;%s%s%d;%dm" % (bold, blink, 30 + (want[0] & 7),
+                                                     40 + (bg & 7)))
                     attr = want
                 out.append(ch)
                 col += 1
-            out.append("\x1b[0m" if last == self.width else "\x1b[0m\r\n")
+            out.append("\x1b[0m" + full_row_end if last == self.width else "\x1b[0m\r\n")
         return "".join(out).encode("cp437")
 
 
@@ -107,13 +110,16 @@ class Canvas:
                     if c is not None:
                         self.set(x, y, c)
 
-    def cells(self):
+    def cells(self, ice=False):
+        """Half-block cells; with ice, bright colours may be backgrounds."""
         cells = Cells(self.width, (self.height + 1) // 2)
         for row in range(len(cells.rows)):
             for x in range(self.width):
                 top = self.px[2 * row][x]
                 bottom = self.px[2 * row + 1][x] if 2 * row + 1 < self.height else top
-                if top == bottom:
+                if ice:
+                    cell = (" ", GREY, top) if top == bottom else ("\u2580", top, bottom)
+                elif top == bottom:
                     cell = (" ", GREY, top) if top < 8 else ("\u2588", top, BLACK)
                 elif bottom < 8:
                     cell = ("\u2580", top, bottom)
@@ -425,15 +431,142 @@ def art_dawn():
     """DAWN.ANS: a short piece to flip from."""
     return art_small(21, "dawn", YELLOW)
 
+# --------------------------------------------- art as today's editors save it --
 
-def sauce(title, author, group, date, tinfo1=80, tinfo2=0, comments=(), filetype=1):
+def art_icefloe():
+    """ICEFLOE.ANS: an aurora over ice floes, drawn on bright backgrounds: its
+    SAUCE record asks for iCE colours (TFlags bit 0), so the blink bit of its
+    cells means a bright background. 20 rows."""
+    c = Canvas(WIDTH, 40)
+    for y in range(40):
+        for x in range(WIDTH):
+            c.set(x, y, dither(y, x, 2, 22, BLACK, BLUE))
+    rnd = random.Random(41)
+    for _ in range(30):
+        c.set(rnd.randrange(WIDTH), rnd.randrange(12), rnd.choice([WHITE, LCYAN, GREY]))
+    for x in range(WIDTH):  # the aurora: a curtain that sways
+        top = 5 + 3 * math.sin(x / 9.0) + 1.5 * math.sin(x / 3.3)
+        for y in range(int(top), int(top) + 10):
+            level = (y - top) / 10.0
+            colour = LGREEN if level < 0.4 else LCYAN if level < 0.75 else CYAN
+            if rnd.random() < 0.85 - level * 0.4:
+                c.set(x, y, colour)
+    for y in range(25, 40):  # the sea
+        for x in range(WIDTH):
+            c.set(x, y, BLUE if (x + 2 * y) % 11 else LBLUE)
+    for fx, fy, fw, fh in [(8, 28, 14, 4), (30, 31, 20, 5), (58, 27, 12, 3), (66, 34, 10, 3),
+                           (2, 36, 9, 2)]:
+        for y in range(fy, fy + fh):
+            inset = (y - fy) // 2
+            for x in range(fx + inset, fx + fw - inset):
+                edge = y == fy + fh - 1 or x in (fx + inset, fx + fw - inset - 1)
+                c.set(x, y, CYAN if edge else (WHITE if (x + y) % 5 else LCYAN))
+    cells = c.cells(ice=True)
+    cells.center(19, " floes under the aurora ", BLUE, WHITE)
+    return cells.encode() + sauce("Ice Floes", "the QUILT makers", "QUILT", "20240501",
+                                  tinfo2=20, tflags=1)
+
+
+def cube(r, g, b):
+    """A colour of the 256-colour palette's 6x6x6 cube, levels 0-5."""
+    return 16 + 36 * r + 6 * g + b
+
+
+def art_dusk256():
+    """DUSK256.ANS: a dusk over the sea in the 256-colour palette (SGR 38;5
+    and 48;5, half blocks), its title in 24-bit colour (38;2). The door shows
+    the nearest PC colours. 18 rows."""
+    height = 34
+    stops = [(0, (0, 0, 1)), (8, (1, 0, 2)), (15, (3, 1, 2)), (21, (5, 2, 1)), (24, (5, 4, 1))]
+    px = [[0] * WIDTH for _ in range(height)]
+    for y in range(height):
+        for x in range(WIDTH):
+            if y >= 25:  # the sea, a grey ramp with the sun's path on it
+                px[y][x] = 232 + min(23, 6 + (y - 25) + (x * 7 + y * 3) % 5)
+                if abs(x - 40) < 2 + (y - 25) and (x + y) % 3 == 0:
+                    px[y][x] = cube(5, 4, 1)
+                continue
+            (ya, ca), (yb, cb) = stops[0], stops[-1]
+            for (y0, c0), (y1, c1) in zip(stops, stops[1:]):
+                if y0 <= y <= y1:
+                    (ya, ca), (yb, cb) = (y0, c0), (y1, c1)
+            t = 0 if yb == ya else min(1.0, max(0.0, (y - ya) / float(yb - ya)))
+            px[y][x] = cube(*[int(round(a + (b - a) * t)) for a, b in zip(ca, cb)])
+            if math.hypot(x - 40, (y - 22) * 2) < 9:  # the sun, half set
+                px[y][x] = cube(5, 5, 2) if y < 20 else cube(5, 3, 0)
+    out = []
+    for row in range(height // 2):
+        last = None
+        for x in range(WIDTH):
+            want = (px[2 * row][x], px[2 * row + 1][x])
+            if want != last:
+                out.append("\x1b[38;5;%d;48;5;%dm" % want)
+                last = want
+            out.append("\u2580")
+        out.append("\x1b[0m")  # a full row: the cursor is on the next one
+    title = "dusk, in two hundred and fifty-six colours"
+    out.append("\x1b[%dC\x1b[38;2;255;180;80m%s\x1b[0m\r\n" % ((WIDTH - len(title)) // 2, title))
+    return "".join(out).encode("cp437") + sauce("Dusk", "the QUILT makers", "QUILT", "20240501",
+                                                tinfo2=18)
+
+
+def art_palette():
+    """PALETTE.ANS: a neon sign in a palette of its own. The file sets the
+    terminal's window title and its 16 colours with OSC strings (ended by BEL
+    and by ESC \), links its last line (OSC 8) and resets the palette at the
+    end; a viewer shows none of them. 10 rows."""
+    neon = [(0, 0, 0), (255, 40, 120), (40, 255, 160), (255, 200, 40), (40, 120, 255),
+            (200, 60, 255), (40, 230, 255), (210, 210, 220)]
+    bright = [tuple(min(255, v + 60) for v in colour) for colour in neon]
+    head = "\x1b]0;PALETTE.ANS - neon\x07"
+    for i, (r, g, b) in enumerate(neon + bright):
+        head += "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\" % (i, r, g, b)
+    cells = Cells(WIDTH, 9)
+    cells.center(0, "\u2554" + "\u2550" * 38 + "\u2557", LMAGENTA)
+    for r in range(1, 6):
+        cells.put(r, 20, "\u2551", LMAGENTA)
+        cells.put(r, 59, "\u2551", LMAGENTA)
+    cells.center(6, "\u255a" + "\u2550" * 38 + "\u255d", LMAGENTA)
+    cells.center(2, "O P E N   L A T E", LCYAN)
+    cells.center(4, "\u2580\u2584 noodles \u2219 tea \u2219 art \u2584\u2580", YELLOW)
+    body = cells.encode().decode("cp437")
+    link = ("\x1b]8;;https://example.org/neon\x1b\\\x1b[0;1;36m%s\x1b]8;;\x1b\\\x1b[0m\r\n"
+            % "a sign with a palette of its own".center(WIDTH).rstrip())
+    tail = "\x1b]104\x07"
+    return ((head + body + link + tail).encode("cp437") +
+            sauce("Open Late", "the QUILT makers", "QUILT", "20240501", tinfo2=10))
+
+
+def art_skyline():
+    """SKYLINE.ANS: a city at night, every row 80 columns full and followed
+    by CR LF ESC[A, as some editors save it (the terminal has already moved
+    to the next row; CR LF ESC[A leaves it there). 16 rows."""
+    c = Canvas(WIDTH, 32)
+    sky(c, [(0, BLACK), (10, BLACK), (20, BLUE), (32, MAGENTA)], 51, 10)
+    rnd = random.Random(52)
+    x = 0
+    while x < WIDTH:
+        w, top = rnd.randint(4, 9), rnd.randint(10, 24)
+        for bx in range(x, min(x + w, WIDTH)):
+            for y in range(top, 32):
+                lit = (bx - x) % 2 == 1 and y % 3 == 1 and rnd.random() < 0.45
+                c.set(bx, y, YELLOW if lit else DARK)
+        x += w + rnd.randint(0, 1)
+    moon(c, 66, 5, 3.5, 9)
+    cells = c.cells()
+    return cells.encode(full_row_end="\r\n\x1b[A") + sauce(
+        "Skyline", "the QUILT makers", "QUILT", "20240501", tinfo2=16)
+
+
+def sauce(title, author, group, date, tinfo1=80, tinfo2=0, comments=(), filetype=1, tflags=0):
     """End-of-file byte, optional COMNT block and a SAUCE00 record of DataType
-    1 (character), FileType 1 (ANSI) or 2 (an animation)."""
+    1 (character), FileType 1 (ANSI) or 2 (an animation); tflags bit 0 asks
+    for iCE colours."""
     def field(text, size):
         return text.encode("cp437")[:size].ljust(size, b" ")
     record = (b"SAUCE00" + field(title, 35) + field(author, 20) + field(group, 20) +
               date.encode("ascii")[:8] + struct.pack("<I", 0) + bytes([1, filetype]) +
-              struct.pack("<HHHH", tinfo1, tinfo2, 0, 0) + bytes([len(comments), 0]) +
+              struct.pack("<HHHH", tinfo1, tinfo2, 0, 0) + bytes([len(comments), tflags]) +
               b"IBM VGA".ljust(22, b"\0"))
     assert len(record) == 128
     block = b"COMNT" + b"".join(field(line, 64) for line in comments) if comments else b""
@@ -497,6 +630,7 @@ def archive_plan():
     raw = lambda year, pack: "%s/%s/raw/" % (year, pack)
     welcome, tall, odd = raw(2024, "quilt-welcome"), raw(2024, "tall-tales"), raw(2024, "unshowables")
     flip = raw(2024, "zoetrope")
+    studio = raw(2024, "studio-nights")
     plan = [
         ("1999.txt", b"Not a year: a file in /pack.\r\n", "pack_file"),
         ("mist/fog/raw/FOG.ANS", art_small(1, "fog", GREY), "not_a_year"),
@@ -516,6 +650,12 @@ def archive_plan():
         (flip + "FILM.GIF", b"GIF89a" + bytes(64), "flip_unshowable"),
         (flip + "SPINNER.ANS", art_motion(), "animation"),
         (flip + "TOWER.ANS", art_tall(40, 8, [LBLUE, LCYAN, WHITE], "floor"), "flip_last"),
+        (studio + "DUSK256.ANS", art_dusk256(), "colours256"),
+        (studio + "ICEFLOE.ANS", art_icefloe(), "ice"),
+        (studio + "PALETTE.ANS", art_palette(), "osc"),
+        (studio + "SKYLINE.ANS", art_skyline(), "idiom"),
+        (studio + "FILE_ID.DIZ", b"Studio nights: art as today's editors\r\nsave it: iCE colours, 256 colours,\r\n"
+         b"OSC strings, CR LF ESC[A.\r\n", None),
         (odd + "(incomplete).ans", art_small(2, "unfinished", RED), "incomplete"),
         (odd + "BIG.ANS", art_edge(SIZE_LIMIT + 1, "one byte too many"), "too_big"),
         (odd + "EDGE.ANS", art_edge(SIZE_LIMIT, "exactly at the limit"), "at_limit"),

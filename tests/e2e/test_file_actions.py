@@ -121,7 +121,9 @@ def test_wide_art_moves_sideways_eight_columns_a_key(browse, archive):
     d.wait_for("Left/Right columns 1-80 of 160")
     text = d.text()
     assert "<- the left 80 columns" in text and "the right half" not in text
-    assert "See it on the web: " + web("tall-tales", "PANORAMA.ANS") in text
+    assert d.row(13) == '"Panorama" by the QUILT makers of QUILT, 2024-05-01'  # the credits
+    assert d.row(14) == "Left/Right columns 1-80 of 160"
+    assert d.row(15) == "See it on the web: " + web("tall-tales", "PANORAMA.ANS")
     d.send(RIGHT)
     d.wait_for("Left/Right columns 9-88 of 160")
     d.send(RIGHT * 12)  # past the end: the window stops at the art's right edge
@@ -132,3 +134,42 @@ def test_wide_art_moves_sideways_eight_columns_a_key(browse, archive):
     assert d.row(12).startswith(" <- the left 80 columns")
     d.send(ENTER)
     back_on_list(d, archive, "2024", "tall-tales", "PANORAMA.ANS")
+
+
+@pytest.mark.parametrize("name, height, shown", [
+    ("DUSK256.ANS", 18, "dusk, in two hundred and fifty-six colours"),  # SGR 38;5, 48;5, 38;2
+    ("ICEFLOE.ANS", 20, "floes under the aurora"),                     # iCE colours
+    ("PALETTE.ANS", 10, "O P E N   L A T E"),                          # OSC strings
+    ("SKYLINE.ANS", 16, None),                                         # CR LF ESC[A after full rows
+])
+def test_art_as_editors_save_it_keeps_its_rows_and_credits(browse, archive, name, height, shown):
+    """Each piece takes the rows its SAUCE record gives: its credits line comes
+    right under them, and no control string shows as text."""
+    d = browse()
+    open_in(d, archive, "2024", "studio-nights", name)
+    d.wait_for("See it on the web: " + web("studio-nights", name), row=height + 2)
+    assert d.row(height + 1).endswith(" by the QUILT makers of QUILT, 2024-05-01")
+    art = "\n".join(d.row(r) for r in range(1, height + 1))
+    if shown:
+        assert shown in art
+    for stray in ("38;5", "]4;", "rgb:", "]8;", "[A"):
+        assert stray not in art
+    d.send(ENTER)
+    back_on_list(d, archive, "2024", "studio-nights", name)
+
+
+@pytest.mark.parametrize("utf8", [False, True])
+def test_ice_art_asks_the_terminal_or_sends_bright_backgrounds(browse, archive, utf8):
+    d = browse(["-CP437UTF8"] if utf8 else [], utf8=utf8)
+    open_in(d, archive, "2024", "studio-nights", "ICEFLOE.ANS")
+    d.wait_for("floes under the aurora")
+    art = d.output()
+    d.send(ENTER)
+    back_on_list(d, archive, "2024", "studio-nights", "ICEFLOE.ANS")
+    out = d.output()
+    if utf8:  # bright backgrounds as 100-107, bright colours never as bold or blink
+        assert b"\x1b[?33h" not in out and b"\x1b[0;34;107m" in art
+        assert b"\x1b[0;1;" not in out and b"\x1b[0;5;" not in out
+    else:  # the blink bit, with the terminal told to show it as a bright background
+        assert art.count(b"\x1b[?33h") == 1 and b"\x1b[0;5;34;47m" in art
+        assert b"\x1b[?33l" not in art and out.count(b"\x1b[?33l") == 1
