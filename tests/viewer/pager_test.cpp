@@ -593,6 +593,7 @@ TEST(ShortView, Sessions) {
         {"R and r redraw", art(5), {ch('R'), ch('r'), ch('\r')}, 3, false},
         {"navigation keys are passed over", art(5), {UP, PGDN, LEFT, ch(27)}, 1, false},
         {"132 columns: the sideways keys in the help", art(10, 132, 132), {ch('x')}, 1, true},
+        {"132 columns: the help fits under 22 rows", art(22, 132), {ch('x')}, 1, true},
         {"the help on every redraw", art(10, 132, 132), {ch('r'), ch('x')}, 2, true},
     };
     for (const auto& c : cases) {
