@@ -78,6 +78,16 @@ void hand_settings_to_kit(KitSettings* kit) {
     kit->max_minutes = door_settings.max_minutes;
 }
 
+// One line of plain text, not one escape sequence (the caller's terminal
+// would print them), then back to the BBS as a caller who left.
+[[noreturn]] void end_for_a_caller_without_ansi() {
+    door_log_notice("the caller has no ANSI terminal");
+    term_write_str(message_text(MSG_NEEDS_ANSI));
+    term_write_str("\r\n");
+    term_flush();
+    kit_exit(0, 0);
+}
+
 } // namespace
 
 const char* door_archive_host() {
@@ -127,6 +137,9 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
         static_cast<uint16_t>(door_settings.inactivity_warning_seconds);
     kit_init();
     door_log_session_start();
+    if (!kit_caller_has_ansi()) {
+        end_for_a_caller_without_ansi();
+    }
 
     net_startup(); // a failure shows up as the unreachable-archive notice
 

@@ -124,7 +124,8 @@ bool key_wait(int timeout_ms) {
 }
 
 KeyCode key_read_fresh() {
-    term_flush();
+    // Dropped before the flush that shows the notice: a key sent once it is
+    // on the screen must count, however quickly it comes.
     pending_key.held = false;
     KitInputEvent event{};
     int dropped = 0;

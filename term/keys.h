@@ -36,9 +36,9 @@ KeyCode key_read();
 using KeyWaitHook = void (*)();
 void key_on_next_wait(KeyWaitHook hook);
 
-// For a notice that waits for a key: flushes, drops every key typed before
-// the notice was drawn (the held one too), then waits for a new one, so keys
-// pressed during a slow network wait cannot dismiss it unread.
+// For a notice that waits for a key: drops every key typed before the
+// notice was drawn (the held one too), then flushes and waits for a new one,
+// so keys pressed during a slow network wait cannot dismiss it unread.
 KeyCode key_read_fresh();
 // True when a key is waiting (it is then held for the next key_read).
 // Neither flushes nor waits beyond the kit's escape-sequence wait.

@@ -70,6 +70,12 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
     {MSG_CREDITS_TITLE, "\"%s\"", "\xAE%s\xAF"},
     {MSG_CREDITS_BY, "by %s", "por %s"},
     {MSG_CREDITS_BY_OF, "by %s of %s", "por %s de %s"},
+    {MSG_NEEDS_ANSI,
+     "QUILT needs an ANSI terminal: turn ANSI graphics on in your settings and try again.",
+     "QUILT necesita una terminal ANSI: active los gr\xA0"
+     "ficos ANSI en su configuraci\xA2n y "
+     "vuelva a intentarlo."},
+    {MSG_MINUTES_LEFT, "%d min left", "quedan %d min"},
     {MSG_FIND_PROMPT, "Find: ", "Buscar: "},
     {MSG_FIND_NONE, "No name contains ", "Ning\xA3n nombre contiene "},
     {MSG_MONTHS, "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",

@@ -32,11 +32,13 @@ enum MessageId {
     MSG_CREDITS_TITLE = 24,      // the art's title in quotation marks
     MSG_CREDITS_BY = 25,         // who made it: the author, or the group when no author is named
     MSG_CREDITS_BY_OF = 26,      // the author and the group
-    MSG_FIND_PROMPT = 27,        // the list's find prompt, on the key-help row
-    MSG_FIND_NONE = 28,          // followed by the text that no name contains
-    MSG_MONTHS = 29,             // twelve three-letter month names, one space apart
+    MSG_NEEDS_ANSI = 27,         // the one plain line for a caller without ANSI
+    MSG_MINUTES_LEFT = 28,       // the title bar's right end when time runs short
+    MSG_FIND_PROMPT = 29,        // the list's find prompt, on the key-help row
+    MSG_FIND_NONE = 30,          // followed by the text that no name contains
+    MSG_MONTHS = 31,             // twelve three-letter month names, one space apart
 };
-constexpr int MESSAGE_COUNT = 30;
+constexpr int MESSAGE_COUNT = 32;
 
 extern Language current_language;
 

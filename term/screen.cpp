@@ -2,6 +2,7 @@
 // output operations, key_read and the message catalogue.
 #include "term/screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "kit/kit.h"
@@ -18,6 +19,23 @@ constexpr int TITLE_CUT = 76;       // title bytes before the bar's last space, 
 constexpr int LAST_COLUMN = 79;     // texts end here; the 80th column stays empty
 constexpr int PATH_COLUMN = 2;      // the path line's text starts here
 constexpr int NOTICE_COLUMN = 3;    // the notice's lines start here
+
+constexpr long TIME_LEFT_SHOWN_FROM = 600; // seconds left from which the bar shows them
+constexpr int TIME_LEFT_SIZE = 32;         // "9 min left" in either language
+
+// The minutes left for the title bar's right end (rounded up: "1 min left"
+// until the end), and the columns it takes with its space before and its
+// space and two blocks after; 0 when there is no limit or more than 10
+// minutes are left.
+int time_left_text(char* text, size_t size) {
+    long seconds = kit_seconds_left();
+    if (seconds < 0 || seconds > TIME_LEFT_SHOWN_FROM) {
+        return 0;
+    }
+    int minutes = static_cast<int>((seconds + 59) / 60);
+    std::snprintf(text, size, message_text(MSG_MINUTES_LEFT), minutes);
+    return static_cast<int>(std::strlen(text)) + 4;
+}
 
 const char* or_empty(const char* text) {
     return text != nullptr ? text : "";
@@ -45,15 +63,24 @@ ScreenLayout screen_frame(const char* path, MessageId footer) {
     ScreenLayout layout = screen_layout(screen_rows());
     const char* title = message_text(MSG_TITLE);
     int title_length = static_cast<int>(std::strlen(title));
+    char time_left[TIME_LEFT_SIZE] = "";
+    int time_room = time_left_text(time_left, sizeof time_left);
 
     term_set_color(7, 0);
     term_write_str("\x1b[2J\x1b[1;1H");
 
+    // With the time left on the right, the title gives way so that it fits.
+    int title_cut = time_room > 0 ? TITLE_ROOM - time_room : TITLE_CUT;
     term_print_pipe("|04\xDC\xDC |15");
-    term_write_text_cut(title, TITLE_CUT);
+    term_write_text_cut(title, title_cut);
     term_print_pipe(" |04");
-    for (int i = title_length; i < TITLE_ROOM; ++i) {
+    for (int i = title_length; i < TITLE_ROOM - time_room; ++i) {
         term_write(&HALF_BLOCK, 1);
+    }
+    if (time_room > 0) {
+        term_print_pipe(" |14");
+        term_write_str(time_left);
+        term_print_pipe(" |04\xDC\xDC");
     }
 
     term_goto(2, 1);

@@ -9,6 +9,7 @@
 #include "app/door.h"
 #include "app/settings.h"
 #include "term/messages.h"
+#include "tests/support/test_kit.h"
 
 namespace {
 
@@ -24,6 +25,33 @@ TEST(OptionHook, OnlyEsWithOneLeadingMarkSelectsSpanish) {
         current_language = LANG_ENGLISH;
         EXPECT_EQ(option_hook(c.word), c.taken) << c.word;
         EXPECT_EQ(current_language, c.taken ? LANG_SPANISH : LANG_ENGLISH) << c.word;
+    }
+    current_language = LANG_ENGLISH;
+}
+
+TEST(DoorStartup, ACallerWithoutAnsiGetsOnePlainLineAndLeaves) {
+    struct {
+        Language language;
+        const char* line;
+    } cases[] = {
+        {LANG_ENGLISH, "QUILT needs an ANSI terminal: turn ANSI graphics on in your settings and "
+                       "try again.\r\n"},
+        {LANG_SPANISH, "QUILT necesita una terminal ANSI: active los gr\xA0"
+                       "ficos ANSI en su configuraci\xA2n y vuelva a intentarlo.\r\n"},
+    };
+    for (const auto& c : cases) {
+        test_kit_reset();
+        test_kit().caller_has_ansi = false;
+        current_language = c.language; // as -ES leaves it
+        int exit_code = -1;
+        try {
+            door_startup({"", 0, nullptr, nullptr}, 0);
+        } catch (const TestKitExit& end) {
+            exit_code = end.errorlevel;
+        }
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_EQ(test_kit_take_output(), c.line);
+        EXPECT_EQ(test_kit().log_lines.back(), "notice: the caller has no ANSI terminal");
     }
     current_language = LANG_ENGLISH;
 }

@@ -3,10 +3,14 @@
 // what the door cannot use.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +206,38 @@ TEST_F(SettingsTest, FileOnDisk) {
     EXPECT_EQ(warnings[0],
               "/nonexistent/quilt.cfg: cannot be read: No such file or directory; the defaults "
               "stay");
+}
+
+TEST_F(SettingsTest, TheShippedSampleNamesEveryKeyAndEachExampleValueIsGood) {
+    std::ifstream in(QUILT_SAMPLE_CONFIG, std::ios::binary);
+    ASSERT_TRUE(in) << QUILT_SAMPLE_CONFIG;
+    std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    from(sample.c_str());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    // The keys a sysop may uncomment: ";Key = value" at a line's start.
+    std::string uncommented;
+    std::istringstream lines(sample);
+    int examples = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 1 && line[0] == ';' &&
+            std::isalpha(static_cast<unsigned char>(line[1])) &&
+            line.find(" = ") != std::string::npos) {
+            line.erase(0, 1);
+            ++examples;
+        }
+        uncommented += line + "\n";
+    }
+    DoorSettings all = from(uncommented.c_str());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(examples + 1, 11); // ArchiveHost is set, the ten others are examples
+    for (const char* key : {"ArchiveHost", "ArchivePort", "AnonymousPassword", "NetTimeoutMs",
+                            "ConnectTimeoutMs", "LogFile", "Language", "Charset",
+                            "InactivitySeconds", "InactivityWarningSeconds", "MaxMinutes"}) {
+        EXPECT_NE(uncommented.find(std::string("\n") + key + " = "), std::string::npos) << key;
+    }
+    EXPECT_STREQ(all.archive_host, "art.example.org");
+    EXPECT_EQ(all.max_minutes, 60);
 }
 
 } // namespace

@@ -119,10 +119,10 @@ bool kit_output_utf8() {
     return kit_state.output_utf8;
 }
 bool kit_caller_has_ansi() {
-    return true;
+    return kit_state.caller_has_ansi;
 }
 long kit_seconds_left() {
-    return -1;
+    return kit_state.seconds_left;
 }
 void kit_set_text(KitText, const char*) {}
 void kit_session_text(char* text, int size) {

@@ -28,6 +28,8 @@ struct TestKit {
     int screen_columns = 80;  // what kit_screen_size reports
     int screen_rows = 25;
     std::vector<std::string> log_lines; // every kit_log text, without date and node
+    bool caller_has_ansi = true;        // what kit_caller_has_ansi answers
+    long seconds_left = -1;             // what kit_seconds_left answers; -1: no limit
     int64_t now_ms = 0;                 // the scripted clock
 };
 

@@ -106,6 +106,49 @@ TEST_F(ScreenTest, TitleBar) {
     }
 }
 
+TEST_F(ScreenTest, TimeLeftAtTheTitleBarsRightEnd) {
+    struct {
+        const char* name;
+        long seconds_left;
+        Language language;
+        std::string host;
+        std::string bar; // row 1, without the row's trailing blanks
+    } cases[] = {
+        {"nine minutes and a bit", 540, LANG_ENGLISH, "localhost",
+         "\xDC\xDC localhost Art Archive " + repeated('\xDC', 39) + " 9 min left \xDC\xDC"},
+        {"ten minutes exactly", 600, LANG_ENGLISH, "localhost",
+         "\xDC\xDC localhost Art Archive " + repeated('\xDC', 38) + " 10 min left \xDC\xDC"},
+        {"the last seconds round up", 1, LANG_ENGLISH, "localhost",
+         "\xDC\xDC localhost Art Archive " + repeated('\xDC', 39) + " 1 min left \xDC\xDC"},
+        {"Spanish", 540, LANG_SPANISH, "localhost",
+         "\xDC\xDC Archivo de arte localhost " + repeated('\xDC', 33) + " quedan 9 min \xDC\xDC"},
+        {"a long title gives way", 540, LANG_ENGLISH, repeated('h', 300),
+         "\xDC\xDC " + repeated('h', 60) + "  9 min left \xDC\xDC"},
+        {"more than ten minutes: none", 601, LANG_ENGLISH, "localhost",
+         "\xDC\xDC localhost Art Archive " + repeated('\xDC', 53)},
+        {"no limit: none", -1, LANG_ENGLISH, "localhost",
+         "\xDC\xDC localhost Art Archive " + repeated('\xDC', 53)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_kit_reset();
+        test_kit().seconds_left = c.seconds_left;
+        messages_set_host(c.host.c_str());
+        current_language = c.language;
+        VtermScreen fresh;
+        screen_frame("/pack/", MSG_HELP_LIST);
+        term_flush();
+        fresh.feed(test_kit_take_output());
+        EXPECT_EQ(fresh.row(1), row_of(c.bar));
+        EXPECT_LE(c.bar.size(), 78u);
+        size_t digit = c.bar.find_first_of("0123456789", 3 + (c.host.size() > 100 ? 60 : 30));
+        if (c.seconds_left >= 0 && c.seconds_left <= 600) {
+            EXPECT_EQ(fresh.cell(1, static_cast<int>(digit) + 1).fg, 14); // yellow, to be seen
+            EXPECT_EQ(fresh.cell(1, 78).fg, 4);
+        }
+    }
+}
+
 TEST_F(ScreenTest, FrameRows) {
     screen_frame("/pack/1996/ev\x1bil\x07/", MSG_HELP_LIST);
     EXPECT_EQ(term_background(), 0); // only foregrounds change after the first colour
