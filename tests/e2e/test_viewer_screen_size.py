@@ -3,7 +3,8 @@ screen's rows less two, the rule and the key help on the last two rows,
 whatever height the terminal reports (or 25 when it says nothing)."""
 import pytest
 
-from conftest import ENTER
+from conftest import DOWN, ENTER, ESC
+from test_telnet_link import IAC, SB, SE, NAWS, TelnetCaller
 
 RULE = "\u2500" * 79
 
@@ -34,3 +35,26 @@ def test_pager_window_follows_the_reported_rows(ftp, door, rows, answer, window)
     d.send(" ")  # a page is the window less one row
     d.wait_for("%d-%d of 100" % (window, 2 * window - 1), row=rows)
     assert d.row(1).endswith("line %03d" % window)
+
+
+def test_naws_window_size_on_a_socket_link_sizes_the_pager(ftp):
+    caller = TelnetCaller(ftp.port, rows=40, naws=(80, 40))
+    try:
+        caller.wait_for("Years")
+        caller.send(ENTER.encode())
+        caller.wait_for("Art packs from 2024")
+        caller.send(b"t" + ENTER.encode())
+        caller.wait_for("Files in tall-tales")
+        caller.send(b"r" + ENTER.encode())
+        caller.wait_for("1-38 of 100")
+        rows = caller.text().split("\n")
+        assert "1-38 of 100" in rows[39]
+        assert rows[38].rstrip() == RULE
+        assert rows[37].rstrip().endswith("line 038")
+        # The client reports 30 rows: the next drawing uses them.
+        caller.send(bytes([IAC, SB, NAWS, 0, 80, 0, 30, IAC, SE]) + DOWN.encode())
+        caller.wait_for("2-29 of 100")
+        assert "2-29 of 100" in caller.text().split("\n")[29]
+        caller.send(ESC.encode())
+    finally:
+        caller.close()
