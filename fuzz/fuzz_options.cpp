@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(fuzz_terminated(options.user_name, sizeof options.user_name));
     fuzz_check(fuzz_terminated(options.location, sizeof options.location));
     fuzz_check(fuzz_terminated(options.bbs_name, sizeof options.bbs_name));
+    fuzz_check(fuzz_terminated(options.log_file, sizeof options.log_file));
+    fuzz_check(fuzz_terminated(options.unknown_words, sizeof options.unknown_words));
     fuzz_check(options.graphics == KIT_UNSET || options.graphics == 0 || options.graphics == 1);
     return 0;
 }
