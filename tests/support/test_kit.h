@@ -48,18 +48,18 @@ void test_kit_pause();
 // A change of the caller's screen size, taken up when the script reaches it
 // (as a terminal reports one between two keys).
 constexpr int TEST_KIT_EVENT_RESIZE = -2;
-// A caller who answers what they see: the keys after this mark arrive only
-// once the door has sent output after reaching it. Until then every wait
-// finds nothing; a wait without a time-out then is a door that waits for a
-// key it never asked for, and throws TestKitInputExhausted.
-constexpr int TEST_KIT_EVENT_AFTER_OUTPUT = -3;
-void test_kit_after_output();
 void test_kit_resize(int rows);
 // The scripted clock moves on by ms (up to INT_MAX) when the script reaches
 // this point, for a wait of any length; key_read stamps the keys after it
 // with the later time.
 constexpr int TEST_KIT_EVENT_CLOCK = -3;
 void test_kit_advance_clock(int ms);
+// A caller who answers what they see: the keys after this mark arrive only
+// once the door has sent output after reaching it. Until then every wait
+// finds nothing; a wait without a time-out then is a door that waits for a
+// key it never asked for, and throws TestKitInputExhausted.
+constexpr int TEST_KIT_EVENT_AFTER_OUTPUT = -4;
+void test_kit_after_output();
 int64_t test_kit_now_ms();          // the scripted clock (test_kit_reset makes it the key clock)
 std::string test_kit_take_output(); // output so far, then cleared
 // The caller's screen size that kit_screen_size reports from now on (reset: 80 x 25).
