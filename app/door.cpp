@@ -29,6 +29,20 @@ constexpr const char* CONFIG_FILE_NAME = "quilt.cfg"; // looked for beside the p
 
 DoorSettings door_settings;
 
+// The door's own option, for the kit's help.
+constexpr KitDoorOption DOOR_OPTIONS[] = {
+    {"-ES, /ES", "All texts in Spanish"},
+    {nullptr, nullptr},
+};
+
+// The texts the kit shows the caller itself, in the caller's language: set
+// once the command line has chosen it, before the session's timers start.
+void hand_over_kit_texts() {
+    kit_set_text(KIT_TEXT_TIME_UP, message_text(MSG_KIT_TIME_UP));
+    kit_set_text(KIT_TEXT_INACTIVITY, message_text(MSG_KIT_INACTIVITY));
+    kit_set_text(KIT_TEXT_INACTIVITY_WARNING, message_text(MSG_KIT_IDLE_WARNING));
+}
+
 const char* read_environment(const char* name) {
     return std::getenv(name);
 }
@@ -98,6 +112,7 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
     std::snprintf(kit.version, sizeof kit.version, "%s", PROGRAM_VERSION);
     std::snprintf(kit.copyright, sizeof kit.copyright, "%s", COPYRIGHT_LINE);
     kit.option_hook = option_hook;
+    kit.door_options = DOOR_OPTIONS;
     kit.disabling_switches |= KIT_NO_LOCAL_NAME_PROMPT;
 
     if (command_line.argv != nullptr) {
@@ -120,6 +135,7 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
 
     hand_settings_to_kit(&kit);
     kit.show_window_command = show_window_command;
+    hand_over_kit_texts();
     // Before kit_init: the limits hold from the session's first moment.
     kit.inactivity_seconds = static_cast<uint16_t>(door_settings.inactivity_seconds);
     kit.inactivity_warning_seconds =

@@ -1,20 +1,31 @@
 // Drop-file parsing and search. The parsers trust no field: every number is
 // read by its leading digits, every text is cut to its field, and a missing
-// line reads as empty. Relies on the C library and POSIX directory calls.
+// line reads as empty. Paths go through std::filesystem, so they are the
+// system's own (drive letters, UNC names and backslashes on Windows).
 #include "kit/dropfile.h"
-
-#include "kit/number.h"
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "kit/number.h"
+#include "kit/tell.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -97,17 +108,16 @@ void set_com(DropInfo* info, long com) {
 }
 
 DropInfo blank_info(DropKind kind) {
-    DropInfo info{};
+    DropInfo info;
     info.kind = kind;
-    info.comm_type = DROP_COMM_LOCAL;
-    info.handle = KIT_UNSET;
-    info.com_port = KIT_UNSET;
-    info.bps = KIT_UNSET;
-    info.node = KIT_UNSET;
-    info.security = KIT_UNSET;
-    info.seconds_left = DROP_NO_LIMIT;
-    info.graphics = KIT_UNSET;
     return info;
+}
+
+// Line n for an error message: cut, with control bytes as "?".
+std::string quoted_line(const Lines& lines, size_t n) {
+    char text[KIT_FIELD_SIZE];
+    tell_printable(line_at(lines, n), text, sizeof text);
+    return text;
 }
 
 bool equals_no_case(const char* a, const char* b) {
@@ -126,9 +136,28 @@ bool is_dorinfo_name(const char* name) {
            equals_no_case(name + n - 4, ".DEF");
 }
 
-const char* base_name(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+// Opens `file` for reading only when it is a regular file. The open does not
+// block (a FIFO with no writer would), and the check is made on what was
+// opened. -1 with `why` filled otherwise.
+int open_regular(const char* file, std::string* why) {
+    int flags = O_RDONLY;
+#ifdef _WIN32
+    flags |= O_BINARY;
+#else
+    flags |= O_NONBLOCK | O_CLOEXEC;
+#endif
+    int fd = open(file, flags);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        *why = "not a regular file";
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -140,7 +169,7 @@ bool drop_parse_door32(const char* text, size_t length, DropInfo* info, char* er
     if (!has_number(lines, 1) || comm < DROP_COMM_LOCAL || comm > DROP_COMM_TELNET) {
         std::snprintf(error, error_size,
                       "DOOR32.SYS line 1 is no comm type (0 local, 1 serial, 2 telnet): \"%s\"",
-                      line_at(lines, 1));
+                      quoted_line(lines, 1).c_str());
         return false;
     }
     *info = blank_info(DROP_DOOR32);
@@ -165,7 +194,7 @@ bool drop_parse_doorsys(const char* text, size_t length, DropInfo* info, char* e
     long com = 0;
     if (!kit_read_com_name(line_at(lines, 1), &com)) {
         std::snprintf(error, error_size, "DOOR.SYS line 1 is no COM port (COM0: ...): \"%s\"",
-                      line_at(lines, 1));
+                      quoted_line(lines, 1).c_str());
         return false;
     }
     *info = blank_info(DROP_DOORSYS);
@@ -193,7 +222,7 @@ bool drop_parse_dorinfo(const char* text, size_t length, DropInfo* info, char* e
     long com = 0;
     if (!kit_read_com_name(line_at(lines, 4), &com)) {
         std::snprintf(error, error_size, "DORINFO line 4 is no COM port (COM0 ...): \"%s\"",
-                      line_at(lines, 4));
+                      quoted_line(lines, 4).c_str());
         return false;
     }
     *info = blank_info(DROP_DORINFO);
@@ -218,12 +247,19 @@ bool drop_parse_dorinfo(const char* text, size_t length, DropInfo* info, char* e
 
 bool drop_find(const char* path, long node, char* found, size_t found_size, char* error,
                size_t error_size) {
-    struct stat status {};
-    if (stat(path, &status) != 0) {
-        std::snprintf(error, error_size, "drop file %s: %s", path, std::strerror(errno));
+    std::error_code code;
+    const fs::path where(path);
+    fs::file_status status = fs::status(where, code);
+    if (code || !fs::exists(status)) {
+        std::snprintf(error, error_size, "drop file %s: %s", path,
+                      code ? code.message().c_str() : "No such file or directory");
         return false;
     }
-    if (!S_ISDIR(status.st_mode)) {
+    if (!fs::is_directory(status)) {
+        if (!fs::is_regular_file(status)) {
+            std::snprintf(error, error_size, "drop file %s: not a regular file", path);
+            return false;
+        }
         std::snprintf(found, found_size, "%s", path);
         return true;
     }
@@ -232,28 +268,24 @@ bool drop_find(const char* path, long node, char* found, size_t found_size, char
         std::snprintf(node_name, sizeof node_name, "DORINFO%ld.DEF", node);
     }
     const char* wanted[] = {"DOOR32.SYS", "DOOR.SYS", node_name, "DORINFO1.DEF"};
-    DIR* dir = opendir(path);
-    if (!dir) {
-        std::snprintf(error, error_size, "drop-file directory %s: %s", path, std::strerror(errno));
+    std::vector<fs::path> names;
+    for (fs::directory_iterator it(where, code), end; !code && it != end; it.increment(code)) {
+        names.push_back(it->path());
+    }
+    if (code) {
+        std::snprintf(error, error_size, "drop-file directory %s: %s", path,
+                      code.message().c_str());
         return false;
     }
-    std::vector<std::string> names;
-    while (struct dirent* entry = readdir(dir)) {
-        names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
     for (const char* name : wanted) {
         if (!*name) {
             continue;
         }
-        for (const std::string& candidate : names) {
-            if (!equals_no_case(candidate.c_str(), name)) {
-                continue;
-            }
-            std::string file = std::string(path) + "/" + candidate;
-            struct stat file_status {};
-            if (stat(file.c_str(), &file_status) == 0 && S_ISREG(file_status.st_mode)) {
-                std::snprintf(found, found_size, "%s", file.c_str());
+        for (const fs::path& candidate : names) {
+            std::error_code ignored;
+            if (equals_no_case(candidate.filename().string().c_str(), name) &&
+                fs::is_regular_file(candidate, ignored)) {
+                std::snprintf(found, found_size, "%s", candidate.string().c_str());
                 return true;
             }
         }
@@ -265,34 +297,60 @@ bool drop_find(const char* path, long node, char* found, size_t found_size, char
     return false;
 }
 
+bool drop_kind_of(const char* file, DropKind* kind) {
+    const std::string name = fs::path(file).filename().string();
+    if (equals_no_case(name.c_str(), "DOOR32.SYS")) {
+        *kind = DROP_DOOR32;
+    } else if (equals_no_case(name.c_str(), "DOOR.SYS")) {
+        *kind = DROP_DOORSYS;
+    } else if (is_dorinfo_name(name.c_str())) {
+        *kind = DROP_DORINFO;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool drop_load(const char* file, DropInfo* info, char* error, size_t error_size) {
-    const char* name = base_name(file);
-    bool door32 = equals_no_case(name, "DOOR32.SYS");
-    bool doorsys = equals_no_case(name, "DOOR.SYS");
-    if (!door32 && !doorsys && !is_dorinfo_name(name)) {
+    DropKind kind = DROP_DOOR32;
+    if (!drop_kind_of(file, &kind)) {
         std::snprintf(error, error_size,
                       "drop file %s: unknown kind (DOOR32.SYS, DOOR.SYS or DORINFOx.DEF)", file);
         return false;
     }
-    FILE* stream = std::fopen(file, "rb");
-    if (!stream) {
-        std::snprintf(error, error_size, "drop file %s: %s", file, std::strerror(errno));
+    std::string why;
+    int fd = open_regular(file, &why);
+    if (fd < 0) {
+        std::snprintf(error, error_size, "drop file %s: %s", file, why.c_str());
         return false;
     }
     std::vector<char> text(DROP_FILE_MAX);
-    size_t length = std::fread(text.data(), 1, text.size(), stream);
-    bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
+    size_t length = 0;
+    bool failed = false;
+    while (length < text.size()) {
+        auto n = read(fd, text.data() + length, static_cast<unsigned>(text.size() - length));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        length += static_cast<size_t>(n);
+    }
+    close(fd);
     if (failed) {
         std::snprintf(error, error_size, "drop file %s: read error", file);
         return false;
     }
-    char reason[KIT_MESSAGE_SIZE] = "";
-    bool ok = door32    ? drop_parse_door32(text.data(), length, info, reason, sizeof reason)
-              : doorsys ? drop_parse_doorsys(text.data(), length, info, reason, sizeof reason)
-                        : drop_parse_dorinfo(text.data(), length, info, reason, sizeof reason);
+    char why_not[KIT_MESSAGE_SIZE] = "";
+    bool ok = kind == DROP_DOOR32
+                  ? drop_parse_door32(text.data(), length, info, why_not, sizeof why_not)
+              : kind == DROP_DOORSYS
+                  ? drop_parse_doorsys(text.data(), length, info, why_not, sizeof why_not)
+                  : drop_parse_dorinfo(text.data(), length, info, why_not, sizeof why_not);
     if (!ok) {
-        std::snprintf(error, error_size, "drop file %s: %s", file, reason);
+        std::snprintf(error, error_size, "drop file %s: %s", file, why_not);
     }
     return ok;
 }

@@ -19,24 +19,24 @@ enum DropKind { DROP_DOOR32, DROP_DOORSYS, DROP_DORINFO };
 
 // What a drop file says. Numbers not in the file are KIT_UNSET.
 struct DropInfo {
-    DropKind kind;
-    int comm_type; // DROP_COMM_*: DOOR.SYS/DORINFO COM0 is local
-    long handle;   // DOOR32.SYS line 2: fd of the comm or socket
-    long com_port; // 0 is COM1; KIT_UNSET for local
-    long bps;
-    long node;
-    long security;
-    int64_t seconds_left;           // DROP_NO_LIMIT when absent, negative or absurd
-    int graphics;                   // 1 ANSI, 0 none, KIT_UNSET unknown
-    char user_name[KIT_FIELD_SIZE]; // real name
-    char alias[KIT_FIELD_SIZE];     // handle
-    char location[KIT_FIELD_SIZE];
-    char bbs_name[KIT_FIELD_SIZE];
+    DropKind kind = DROP_DOOR32;
+    int comm_type = DROP_COMM_LOCAL; // DROP_COMM_*: DOOR.SYS/DORINFO COM0 is local
+    long handle = KIT_UNSET;         // DOOR32.SYS line 2: fd of the comm or socket
+    long com_port = KIT_UNSET;       // 0 is COM1; KIT_UNSET for local
+    long bps = KIT_UNSET;
+    long node = KIT_UNSET;
+    long security = KIT_UNSET;
+    int64_t seconds_left = DROP_NO_LIMIT; // DROP_NO_LIMIT when absent, negative or absurd
+    int graphics = KIT_UNSET;             // 1 ANSI, 0 none, KIT_UNSET unknown
+    char user_name[KIT_FIELD_SIZE] = "";  // real name
+    char alias[KIT_FIELD_SIZE] = "";      // handle
+    char location[KIT_FIELD_SIZE] = "";
+    char bbs_name[KIT_FIELD_SIZE] = "";
 };
 
 // Each parses the file's text (CR LF or LF, trailing blanks, lines missing
 // or extra). False with `error` filled when the lines the link depends on
-// are missing or unreadable.
+// are missing or unreadable; the line is quoted with control bytes as "?".
 bool drop_parse_door32(const char* text, size_t length, DropInfo* info, char* error,
                        size_t error_size);
 bool drop_parse_doorsys(const char* text, size_t length, DropInfo* info, char* error,
@@ -46,10 +46,18 @@ bool drop_parse_dorinfo(const char* text, size_t length, DropInfo* info, char* e
 
 // Finds the drop file: `path` is a file, or a directory searched without
 // regard to case for DOOR32.SYS, DOOR.SYS, DORINFO<node>.DEF, DORINFO1.DEF
-// in that order (node KIT_UNSET: no node-specific name). Writes the file
-// found to `found`; false with `error` saying what was looked for where.
+// in that order (node KIT_UNSET: no node-specific name). Paths are the
+// system's own: on Windows drive letters, UNC names and either slash, a
+// trailing one included. Writes the file found to `found`; false with
+// `error` saying what was looked for where, or that the path is no regular
+// file (a FIFO would block the start for ever).
 bool drop_find(const char* path, long node, char* found, size_t found_size, char* error,
                size_t error_size);
 
-// Reads and parses the drop file at `file` (its kind from its name).
+// The kind of drop file a path names, from its last part (any case); false
+// when it is none of them.
+bool drop_kind_of(const char* file, DropKind* kind);
+
+// Reads and parses the drop file at `file` (its kind from its name). Only a
+// regular file is read; anything else is refused without blocking.
 bool drop_load(const char* file, DropInfo* info, char* error, size_t error_size);

@@ -30,8 +30,8 @@ constexpr int64_t LINK_END_GRACE_MS = 800; // keys typed before a hang-up still 
 constexpr int64_t SIZE_ANSWER_MS = 500;    // how long each size query is waited for
 
 constexpr const char* DEFAULT_TEXTS[KIT_TEXT_COUNT] = {
-    "\r\n\r\nYour time in this door is used up: returning you to the BBS.\r\n",
-    "\r\n\r\nNo key pressed for a while: returning you to the BBS.\r\n",
+    "Your time in this door is used up: returning you to the BBS.", // the session frames it
+    "No key pressed for a while: returning you to the BBS.",
     "No key pressed for a while: press a key to stay in the door.",
 };
 

@@ -20,7 +20,8 @@ struct InputLink {
     void (*display)(const char* bytes, int count) = nullptr;
     void (*send_raw)(const uint8_t* bytes, int count) = nullptr;
     // Ends the session with exit_code, telling the caller `message` (CP437,
-    // may be null) while the link still works; does not return. Safe to
+    // one sentence: the session sets it on lines of its own; may be null)
+    // while the link still works; does not return. Safe to
     // call from two threads at once: the first one wins.
     void (*end)(int exit_code, const char* message) = nullptr;
     // Milliseconds on a monotonic clock; null: the steady clock.

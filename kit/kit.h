@@ -24,16 +24,25 @@ constexpr int KIT_EXIT_TIME_UP = 5;      // the caller's time in the door ran ou
 // know itself (the word with its leading "-" or "/"). Returns 1 if taken.
 using KitOptionHook = int (*)(const char* word);
 
+// One of the door's own options, for the kit's help: words as typed
+// ("-ES"), and one line of meaning.
+struct KitDoorOption {
+    const char* words;
+    const char* meaning;
+};
+
 // Settings the door writes before kit_parse_command_line / kit_init.
 struct KitSettings {
-    char program_name[KIT_NAME_SIZE];    // caption, help title; empty: the kit's own name
-    char version[KIT_TEXT_SIZE];         // shown in the kit's about text
-    char copyright[KIT_TEXT_SIZE];       // copyright line
-    KitOptionHook option_hook;           // null: unknown options are ignored
-    uint16_t inactivity_seconds;         // 0: no inactivity limit; set before kit_init
-    uint16_t inactivity_warning_seconds; // 0: no warning before the limit (see kit_input_event)
-    uint16_t disabling_switches;         // KIT_NO_LOCAL_NAME_PROMPT and friends
-    int show_window_command;             // Windows nCmdShow; 2, 6, 7 mean minimised
+    char program_name[KIT_NAME_SIZE] = "";       // caption, help title; empty: the kit's own name
+    char version[KIT_TEXT_SIZE] = "";            // shown in the kit's about text
+    char copyright[KIT_TEXT_SIZE] = "";          // copyright line
+    KitOptionHook option_hook = nullptr;         // null: unknown options are ignored
+    const KitDoorOption* door_options = nullptr; // the hook's options for the help, ended by
+                                                 // a row with null words; null: none
+    uint16_t inactivity_seconds = 0;             // 0: no inactivity limit
+    uint16_t inactivity_warning_seconds = 0;     // 0: no warning before the limit
+    uint16_t disabling_switches = 0;             // KIT_NO_LOCAL_NAME_PROMPT and friends
+    int show_window_command = 0;                 // Windows nCmdShow; 2, 6, 7 mean minimised
     int output_utf8 = -1;  // without -CP437UTF8: 1 UTF-8, 0 CP437, -1 the kit's choice
     long max_minutes = -1; // without -MAXTIME: most minutes in the door; -1 none
 };
@@ -49,6 +58,9 @@ void kit_parse_command_line(const char* command_line);
 
 // Same, from a main()'s argument vector (argv[0] is skipped).
 void kit_parse_arguments(int argc, char** argv);
+// Both warn on stderr, in one line, of option words that neither the kit nor
+// the hook took (the door still runs); kit_init repeats it in the log. With
+// -LOG <file> they open the log (kit_log_open) before returning.
 
 // The -C file of the last parse, or null when -C was not given.
 const char* kit_config_path();

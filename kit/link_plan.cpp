@@ -1,14 +1,16 @@
 // The choice of the caller's link and of the time allowed, from the command
 // line and the drop file. Pure: nothing is opened here (the platform part
 // checks handles when it opens them).
-#include "kit/link.h"
+#include "kit/link_plan.h"
 
 #include <cstdio>
 
 namespace {
 
 constexpr int64_t SECONDS_PER_MINUTE = 60;
+constexpr int64_t LONGEST_LIMIT_S = 10LL * 365 * 24 * 3600; // a longer limit is no limit
 
+// Sets the link's own fields; the console fields stay as the caller set them.
 void plan_set(LinkPlan* plan, LinkKind kind, long fd, long port, long bps) {
     plan->kind = kind;
     plan->fd = fd;
@@ -110,15 +112,5 @@ int64_t link_seconds_allowed(int64_t drop_seconds, long time_left_minutes, long 
     if (max_time_minutes != KIT_UNSET) {
         allowed = tighter(allowed, static_cast<int64_t>(max_time_minutes) * SECONDS_PER_MINUTE);
     }
-    return allowed;
-}
-
-void link_tell_sysop_streams(const char* caption, const char* text, bool is_error) {
-    // Never stdout: on a stdio link that is the caller's screen.
-    if (is_error) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-    } else {
-        std::fputs(text, stderr);
-    }
-    std::fflush(stderr);
+    return allowed > LONGEST_LIMIT_S ? -1 : allowed;
 }

@@ -13,15 +13,24 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "kit/end_claim.h"
+#include "kit/kit.h"
 #include "kit/log.h"
 
 namespace {
+
+// Bytes written to a pipe, pty or serial line at a time when the write has
+// a time-out: a pipe that polls writable takes this many without blocking.
+constexpr size_t TIMED_WRITE_PIECE = PIPE_BUF;
 
 struct Link {
     int in_fd = -1;      // bytes from the caller
@@ -97,7 +106,7 @@ bool set_serial(int fd, long bps, char* error, size_t error_size) {
 }
 
 void on_end_signal(int signal_number) {
-    if (session_claim_end()) {
+    if (end_claim()) {
         log_session_end_from_signal(KIT_EXIT_CARRIER_LOST,
                                     signal_number == SIGHUP ? "SIGHUP" : "SIGTERM");
         link_restore();
@@ -152,6 +161,12 @@ bool open_handle(long fd, char* error, size_t error_size) {
     }
     open_link.in_fd = open_link.out_fd = static_cast<int>(fd);
     open_link.socket = link_fd_is_socket(open_link.in_fd);
+    if (open_link.socket) {
+        // Each flush goes out at once, not held back for the caller's
+        // delayed ACK of the one before. Fails harmlessly on non-TCP sockets.
+        int on = 1;
+        setsockopt(open_link.out_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     if (!open_link.socket && isatty(open_link.in_fd)) {
         return make_raw(open_link.in_fd, error, error_size);
     }
@@ -189,10 +204,6 @@ bool open_serial(const LinkPlan& plan, char* error, size_t error_size) {
 bool link_fd_is_socket(int fd) {
     struct stat status {};
     return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-void link_tell_sysop(const char* caption, const char* text, bool is_error) {
-    link_tell_sysop_streams(caption, text, is_error);
 }
 
 bool link_open(const LinkPlan& plan, char* error, size_t error_size) {
@@ -238,12 +249,22 @@ int link_read(uint8_t* buffer, int size) {
 }
 
 bool link_write(const uint8_t* bytes, size_t count, int timeout_ms) {
+    const bool timed = timeout_ms >= 0;
     while (count > 0) {
-        if (timeout_ms >= 0 && !wait_ready(open_link.out_fd, POLLOUT, timeout_ms)) {
-            return false;
+        ssize_t n;
+        if (open_link.socket) {
+            // A socket takes what fits and says so, instead of blocking
+            // until a caller who reads nothing makes room.
+            n = send(open_link.out_fd, bytes, count, MSG_NOSIGNAL | (timed ? MSG_DONTWAIT : 0));
+        } else {
+            // A blocking pipe write of more than fits waits for room; a timed
+            // write hands over only what the poll promised.
+            if (timed && !wait_ready(open_link.out_fd, POLLOUT, timeout_ms)) {
+                return false;
+            }
+            n = write(open_link.out_fd, bytes,
+                      timed && count > TIMED_WRITE_PIECE ? TIMED_WRITE_PIECE : count);
         }
-        ssize_t n = open_link.socket ? send(open_link.out_fd, bytes, count, MSG_NOSIGNAL)
-                                     : write(open_link.out_fd, bytes, count);
         if (n > 0) {
             bytes += n;
             count -= static_cast<size_t>(n);

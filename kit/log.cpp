@@ -20,8 +20,9 @@
 #endif
 
 #include "kit/kit.h"
-#include "kit/link.h"
 #include "kit/options.h"
+#include "kit/settings.h"
+#include "kit/tell.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void tell_sysop(const LogFile& log, const char* step, int error) {
     char text[sizeof log.path + 128];
     std::snprintf(text, sizeof text, "log %s: %s: %s; the door goes on without a log", log.path,
                   step, std::strerror(error));
-    link_tell_sysop_streams(options_program_name(), text, true);
+    tell_sysop_line(settings_program_name(), text);
 }
 
 // Writes all of line, or fails without waiting.
@@ -260,9 +261,6 @@ void kit_log_open(const char* path) {
         return;
     }
     std::lock_guard<std::mutex> hold(log_lock);
-    if (options_current().node != KIT_UNSET) {
-        kit_log_file.node = options_current().node;
-    }
     log_file_open(&kit_log_file, path);
 }
 

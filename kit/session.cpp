@@ -12,16 +12,22 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "kit/cp437.h"
 #include "kit/dropfile.h"
+#include "kit/end_claim.h"
 #include "kit/input.h"
 #include "kit/kit.h"
 #include "kit/link.h"
+#include "kit/link_plan.h"
 #include "kit/log.h"
 #include "kit/options.h"
+#include "kit/settings.h"
+#include "kit/tell.h"
+#include "kit/texts.h"
 
 // Sanitizer builds: the process ends with _exit, which skips LeakSanitizer's
 // check at exit, so the end of a session runs the check itself.
@@ -54,16 +60,21 @@ int exit_code_after_leak_check(int code) {
     return code;
 }
 
-constexpr size_t DISPLAY_PIECE = 1024;                          // input bytes encoded at a time
-constexpr size_t ENCODED_SIZE = DISPLAY_PIECE * CP437_UTF8_MAX; // room for one encoded piece
 constexpr int END_MESSAGE_TIMEOUT_MS = 1000;   // the last words may not hold up the end
 constexpr const char* DEFAULT_USER = "Caller"; // user name when nobody gives one
+// A caller whose terminal takes no byte for this long is gone, as if the
+// carrier were lost; QUILT_SEND_TIMEOUT_MS shortens it for tests.
+constexpr int SEND_TIMEOUT_MS = 60000;
+constexpr const char* SEND_TIMEOUT_VARIABLE = "QUILT_SEND_TIMEOUT_MS";
 
 struct Session {
     bool started = false; // kit_init has run
     bool utf8 = false;    // output converted from CP437 to UTF-8
     bool telnet = false;  // 0xFF doubled on output
-    int64_t seconds_allowed = -1;
+    bool has_ansi = true; // the caller's terminal shows ANSI graphics
+    int send_timeout_ms = SEND_TIMEOUT_MS;
+    int64_t seconds_allowed = -1; // < 0: no limit
+    int64_t started_ms = 0;       // kit_init, on the monotonic clock
     char user_name[KIT_FIELD_SIZE] = "";
     char location[KIT_FIELD_SIZE] = "";
     char bbs_name[KIT_FIELD_SIZE] = "";
@@ -73,10 +84,9 @@ struct Session {
 };
 
 Session session;
-std::atomic<bool> session_ending{false};
-std::atomic<bool> link_broken{false};   // a write failed: send nothing more
-std::timed_mutex output_lock;           // one writer at a time on the link
-const char* texts[KIT_TEXT_COUNT] = {}; // the door's texts; null: the kit's own
+std::atomic<bool> link_broken{false}; // a write failed: send nothing more
+std::timed_mutex output_lock;         // one writer at a time on the link
+std::vector<uint8_t> encoded;         // the flush being sent; guarded by output_lock
 
 [[noreturn]] void session_end(int exit_code, const char* message);
 
@@ -86,8 +96,19 @@ const char* texts[KIT_TEXT_COUNT] = {}; // the door's texts; null: the kit's own
     kit_log("%s", text);
     log_session_end(KIT_EXIT_INIT_FAILED);
     link_restore();
-    link_tell_sysop(options_program_name(), text, true);
+    tell_sysop(settings_program_name(), text, true);
     std::exit(KIT_EXIT_INIT_FAILED);
+}
+
+// QUILT_SEND_TIMEOUT_MS when it is a positive number, else the default.
+int send_timeout_from_environment() {
+    const char* text = std::getenv(SEND_TIMEOUT_VARIABLE);
+    char* end = nullptr;
+    long value = text ? std::strtol(text, &end, 10) : 0;
+    if (!text || end == text || *end != '\0' || value <= 0 || value > SEND_TIMEOUT_MS) {
+        return SEND_TIMEOUT_MS;
+    }
+    return static_cast<int>(value);
 }
 
 // Whether the locale from the environment names UTF-8. The process's own
@@ -109,21 +130,15 @@ void take_field(char* field, const char* from_options, const char* from_drop) {
     std::snprintf(field, KIT_FIELD_SIZE, "%s", value);
 }
 
-// Encodes and writes; false when the link failed.
+// Encodes the bytes whole and hands them to the link in one write, so a
+// flush leaves as one send; false when the link failed. Call with
+// output_lock held.
 bool write_encoded(const uint8_t* bytes, size_t count, int timeout_ms) {
-    uint8_t encoded[ENCODED_SIZE];
-    while (count > 0) {
-        size_t piece = count < DISPLAY_PIECE ? count : DISPLAY_PIECE;
-        size_t used = 0;
-        size_t n = cp437_encode(bytes, piece, session.utf8, session.telnet, encoded, sizeof encoded,
-                                &used);
-        if (!link_write(encoded, n, timeout_ms)) {
-            return false;
-        }
-        bytes += used;
-        count -= used;
-    }
-    return true;
+    encoded.resize(count * CP437_UTF8_MAX);
+    size_t used = 0;
+    size_t n = cp437_encode(bytes, count, session.utf8, session.telnet, encoded.data(),
+                            encoded.size(), &used);
+    return used == count && link_write(encoded.data(), n, timeout_ms);
 }
 
 // The serial port a drop file named, for the sysop's log.
@@ -156,7 +171,7 @@ void send_raw_to_caller(const uint8_t* bytes, int count) {
     bool ok;
     {
         std::lock_guard<std::timed_mutex> hold(output_lock);
-        ok = link_write(bytes, static_cast<size_t>(count), -1);
+        ok = link_write(bytes, static_cast<size_t>(count), session.send_timeout_ms);
     }
     if (!ok) {
         link_broken = true;
@@ -168,18 +183,13 @@ void end_from_input(int exit_code, const char* message) {
     session_end(exit_code, message);
 }
 
-const char* text_for_caller(KitText id) {
-    int i = static_cast<int>(id);
-    return (i >= 0 && i < KIT_TEXT_COUNT) ? texts[i] : nullptr;
-}
-
 InputLink input_link() {
     InputLink link;
     link.read = read_from_caller;
     link.display = display_to_caller;
     link.send_raw = send_raw_to_caller;
     link.end = end_from_input;
-    link.text = text_for_caller;
+    link.text = texts_get;
     link.settings = &kit_settings();
     link.telnet = session.telnet;
     link.ansi = kit_caller_has_ansi();
@@ -188,10 +198,6 @@ InputLink input_link() {
 }
 
 } // namespace
-
-bool session_claim_end() {
-    return !session_ending.exchange(true);
-}
 
 void kit_init() {
     if (session.started) {
@@ -223,7 +229,10 @@ void kit_init() {
         }
         have_drop = true;
     }
-    LinkPlan plan{};
+    LinkPlan plan;
+    plan.console_utf8 = options.cp437_utf8 || kit_settings().output_utf8 == 1;
+    plan.console_title = settings_program_name();
+    plan.show_window_command = kit_settings().show_window_command;
     if (!link_plan(options, have_drop ? &drop : nullptr, &plan, error, sizeof error)) {
         init_failed(error);
     }
@@ -251,6 +260,16 @@ void kit_init() {
     session.seconds_allowed = link_seconds_allowed(
         from ? from->seconds_left : DROP_NO_LIMIT, options.time_left_minutes,
         options.max_time_minutes != KIT_UNSET ? options.max_time_minutes : door.max_minutes);
+    long graphics =
+        options.graphics != KIT_UNSET ? options.graphics : (from ? from->graphics : KIT_UNSET);
+    session.has_ansi = graphics != 0;
+    session.send_timeout_ms = send_timeout_from_environment();
+    if (options.unknown_words[0]) {
+        char warning[KIT_MESSAGE_SIZE + 64];
+        options_unknown_warning(options, warning, sizeof warning);
+        kit_log("warning: %s", warning);
+    }
+    session.started_ms = input_now_ms();
     session.started = true;
     input_start(input_link());
 }
@@ -266,7 +285,8 @@ void kit_display(const char* bytes, int count, int) {
     bool ok;
     {
         std::lock_guard<std::timed_mutex> hold(output_lock);
-        ok = write_encoded(reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(count), -1);
+        ok = write_encoded(reinterpret_cast<const uint8_t*>(bytes), static_cast<size_t>(count),
+                           session.send_timeout_ms);
     }
     if (!ok) {
         link_broken = true;
@@ -275,7 +295,7 @@ void kit_display(const char* bytes, int count, int) {
 }
 
 void kit_exit(int errorlevel, int hang_up) {
-    if (!session_claim_end()) {
+    if (!end_claim()) {
         link_park(); // another thread is ending the session already
     }
     log_session_end(errorlevel);
@@ -295,14 +315,16 @@ void kit_exit(int errorlevel, int hang_up) {
 namespace {
 
 void session_end(int exit_code, const char* message) {
-    if (!session_claim_end()) {
+    if (!end_claim()) {
         link_park(); // the first caller ends the process
     }
     log_session_end(exit_code);
     if (message && session.started && !link_broken) {
         std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
         if (hold.try_lock_for(std::chrono::milliseconds(END_MESSAGE_TIMEOUT_MS))) {
-            write_encoded(reinterpret_cast<const uint8_t*>(message), std::strlen(message),
+            // The last words stand apart from whatever the screen held.
+            std::string text = std::string("\r\n\r\n") + message + "\r\n";
+            write_encoded(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                           END_MESSAGE_TIMEOUT_MS);
         }
     }
@@ -318,18 +340,15 @@ bool kit_output_utf8() {
 }
 
 bool kit_caller_has_ansi() {
-    return true;
+    return session.has_ansi;
 }
 
 long kit_seconds_left() {
-    return -1;
-}
-
-void kit_set_text(KitText id, const char* text) {
-    int i = static_cast<int>(id);
-    if (i >= 0 && i < KIT_TEXT_COUNT) {
-        texts[i] = text;
+    if (!session.started || session.seconds_allowed < 0) {
+        return -1;
     }
+    int64_t left = session.seconds_allowed - (input_now_ms() - session.started_ms) / 1000;
+    return left > 0 ? static_cast<long>(left) : 0;
 }
 
 void kit_session_text(char* text, int size) {

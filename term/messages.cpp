@@ -72,6 +72,12 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "ficos ANSI en su configuraci\xA2n y "
      "vuelva a intentarlo."},
     {MSG_MINUTES_LEFT, "%d min left", "quedan %d min"},
+    {MSG_KIT_TIME_UP, "Your time in this door is used up: returning you to the BBS.",
+     "Se agot\xA2 tu tiempo en esta puerta: vuelves a la BBS."},
+    {MSG_KIT_INACTIVITY, "No key pressed for a while: returning you to the BBS.",
+     "No pulsaste ninguna tecla en un rato: vuelves a la BBS."},
+    {MSG_KIT_IDLE_WARNING, "No key pressed for a while: press a key to stay in the door.",
+     "No pulsaste ninguna tecla en un rato: pulsa una tecla para seguir en la puerta."},
 };
 
 static_assert(sizeof MESSAGE_CATALOGUE / sizeof MESSAGE_CATALOGUE[0] == MESSAGE_COUNT,

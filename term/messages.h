@@ -34,8 +34,11 @@ enum MessageId {
     MSG_CREDITS_BY_OF = 26,      // the author and the group
     MSG_NEEDS_ANSI = 27,         // the one plain line for a caller without ANSI
     MSG_MINUTES_LEFT = 28,       // the title bar's right end when time runs short
+    MSG_KIT_TIME_UP = 29,        // the kit's: the caller's time in the door is used up
+    MSG_KIT_INACTIVITY = 30,     // the kit's: no key for the inactivity limit
+    MSG_KIT_IDLE_WARNING = 31,   // the kit's: one line shown before that limit
 };
-constexpr int MESSAGE_COUNT = 29;
+constexpr int MESSAGE_COUNT = 32;
 
 extern Language current_language;
 

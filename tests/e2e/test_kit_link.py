@@ -109,6 +109,11 @@ def test_help_is_titled_with_the_program_name_and_never_reaches_the_caller(words
     assert run.stdout == b""  # stdout is the caller's screen on a stdio link
     assert run.stderr.startswith(b"QUILT 1.0 Command Line Options\n")
     assert b"-SOCKET" in run.stderr and b"-CP437UTF8" in run.stderr
+    lines = run.stderr.decode().splitlines()
+    assert any(line.split()[0:1] == ["-ES,"] for line in lines)  # the door's own option
+    assert any(line.split()[0:2] == ["-LOG", "<file>"] for line in lines)
+    compatible = [line for line in lines if "compatibility" in line]
+    assert len(compatible) == 1 and "-PERSONALITY" in compatible[0]
 
 
 def test_option_without_its_value_is_named():
@@ -218,3 +223,118 @@ def test_write_to_a_gone_caller_is_carrier_lost():
                           stdout=write_end, timeout=WAIT_S)
     os.close(write_end)
     assert proc.returncode == 3  # EPIPE, not death by SIGPIPE
+
+
+def run_stdio_probe(args, env=None):
+    """kit_probe on a stdio link whose input stays open; (exit code, out, err)."""
+    probe = subprocess.Popen([PROBE, "-STDIO"] + args, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    try:
+        out = probe.stdout.read()  # to its end, which the probe's exit brings
+        code = probe.wait(timeout=WAIT_S)
+        err = probe.stderr.read()
+    finally:
+        probe.kill()
+        probe.stdin.close()
+    return code, out, err
+
+
+DOOR32_EMULATION_0 = b"0\n-1\n0\nBBS\n1\nAnn\nann\n10\n60\n0\n1\n"
+
+
+@pytest.mark.parametrize("args,drop,ansi,left", [
+    ([], None, 1, -1),
+    (["-G", "0"], None, 0, -1),
+    (["-TIMELEFT", "5"], None, 1, 300),
+    (["-D", "{dir}"], DOOR32_EMULATION_0, 0, 3600),
+    (["-D", "{dir}", "-G"], DOOR32_EMULATION_0, 1, 3600),  # the command line wins
+])
+def test_queries_answer_from_the_command_line_and_drop_file(tmp_path, args, drop, ansi, left):
+    if drop:
+        (tmp_path / "DOOR32.SYS").write_bytes(drop)
+    args = [a.replace("{dir}", str(tmp_path)) for a in args]
+    code, out, err = run_stdio_probe(args + ["-PROBE-QUERIES"])
+    assert code == 0, err
+    seen = dict(word.split("=") for word in after_size_query(out).decode().split())
+    assert int(seen["ansi"]) == ansi
+    # Counted from the start of the session: a slow machine may see a second go by.
+    assert int(seen["left"]) in ((left,) if left < 0 else (left, left - 1))
+
+
+def test_unknown_option_gives_one_warning_and_the_door_runs():
+    code, out, err = run_stdio_probe(["-TIMELFT", "30", "-PROBE-BYTES"])
+    assert code == 0
+    assert after_size_query(out) == PROBE_BYTES
+    lines = err.decode().splitlines()
+    assert len(lines) == 1 and "-TIMELFT" in lines[0] and "warning" in lines[0], err
+
+
+@pytest.mark.parametrize("link", ["socket", "pipe"])
+def test_caller_who_stops_reading_is_carrier_lost(link):
+    # The caller's side is never read: once the link's buffers are full no
+    # byte moves, and the shortened send time-out must end the session.
+    env = dict(os.environ, QUILT_SEND_TIMEOUT_MS="300")
+    if link == "socket":
+        ours, theirs = socket.socketpair()
+        fd = theirs.fileno()
+        proc = subprocess.Popen([PROBE, "-SOCKET", str(fd), "-PROBE-FLOOD"], pass_fds=[fd],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, env=env)
+        theirs.close()
+        keep = [ours]
+    else:
+        read_end, write_end = os.pipe()
+        proc = subprocess.Popen([PROBE, "-STDIO", "-PROBE-FLOOD"], stdin=subprocess.PIPE,
+                                stdout=write_end, env=env)
+        os.close(write_end)
+        keep = [read_end, proc.stdin]  # input open: not a hang-up
+    try:
+        assert proc.wait(timeout=WAIT_S) == 3
+    finally:
+        proc.kill()
+        for thing in keep:
+            thing.close() if hasattr(thing, "close") else os.close(thing)
+
+
+@pytest.mark.parametrize("target", ["file", "directory"])
+def test_fifo_drop_file_is_refused_at_once(tmp_path, target):
+    fifo = tmp_path / "DOOR32.SYS"
+    os.mkfifo(fifo)
+    path = fifo if target == "file" else tmp_path
+    run = subprocess.run([PROBE, "-D", str(path)], input=b"", capture_output=True,
+                         timeout=WAIT_S)
+    assert run.returncode == 2
+    assert run.stdout == b""
+    assert b"not a regular file" in run.stderr or b"no drop file" in run.stderr
+
+
+def test_drop_file_line_is_shown_without_its_control_bytes(tmp_path):
+    (tmp_path / "DOOR32.SYS").write_bytes(b"\x1b]0;owned\x07\x1b[2J\n-1\n")
+    run = subprocess.run([PROBE, "-D", str(tmp_path)], input=b"", capture_output=True,
+                         timeout=WAIT_S)
+    assert run.returncode == 2
+    assert b"?]0;owned??[2J" in run.stderr
+    assert not any(b < 0x20 and b != 0x0A for b in run.stderr)
+
+
+# DOOR.SYS (COM0: a stdio link) whose line 18 gives the caller 1 second.
+DOORSYS_ONE_SECOND = b"COM0:\r\n38400\r\n8\r\n1\r\n" + b"x\r\n" * 13 + b"1\r\n1\r\nGR\r\n"
+
+
+@pytest.mark.parametrize("words,text", [
+    ([], b"Your time in this door is used up: returning you to the BBS."),
+    (["-ES"], b"Se agot\xa2 tu tiempo en esta puerta: vuelves a la BBS."),
+])
+def test_time_up_text_follows_the_language(tmp_path, words, text):
+    (tmp_path / "DOOR.SYS").write_bytes(DOORSYS_ONE_SECOND)
+    # Port 1 refuses: the door waits on its notice until the time is up.
+    env = dict(os.environ, QUILT_ARCHIVE_HOST="127.0.0.1", QUILT_ARCHIVE_PORT="1")
+    door = subprocess.Popen([QUILT, "-D", str(tmp_path)] + words, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    try:
+        out = door.stdout.read()
+        code = door.wait(timeout=WAIT_S)
+    finally:
+        door.kill()
+        door.stdin.close()
+    assert code == 5, door.stderr.read()
+    assert out.endswith(b"\r\n\r\n" + text + b"\r\n")

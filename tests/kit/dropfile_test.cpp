@@ -3,9 +3,9 @@
 // and the search of a drop-file directory.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,11 +16,13 @@
 #include <windows.h>
 #else
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "kit/dropfile.h"
 #include "kit/link.h"
+#include "kit/link_plan.h"
 
 namespace {
 
@@ -214,7 +216,8 @@ TEST(KitDropFile, TimeAllowedIsTheSmallestLimit) {
         {600, 60, 20, 600},
         {DROP_NO_LIMIT, 60, 20, 1200},
         {DROP_NO_LIMIT, -3, KIT_UNSET, -1},
-        {DROP_NO_LIMIT, 2147483647L, KIT_UNSET, 2147483647LL * 60},
+        {DROP_NO_LIMIT, 5256000, KIT_UNSET, 5256000LL * 60}, // ten years: still a limit
+        {DROP_NO_LIMIT, 2147483647L, KIT_UNSET, -1},         // beyond: none
     };
     for (const auto& c : cases) {
         EXPECT_EQ(link_seconds_allowed(c.drop, c.time_left, c.max_time), c.allowed)
@@ -289,7 +292,124 @@ TEST_F(KitDropDirectory, AFilePathIsTakenAsItIs) {
         drop_find((dir + "/nope").c_str(), KIT_UNSET, found, sizeof found, error, sizeof error));
 }
 
+// A first line with control bytes is quoted with "?" for them: the error
+// goes to the sysop's console, which those bytes must not drive.
+TEST(KitDropFile, BadFirstLineIsQuotedWithoutControlBytes) {
+    struct {
+        bool (*parse)(const char*, size_t, DropInfo*, char*, size_t);
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {drop_parse_door32, "\x1b]0;owned\x07\x1b[2J\n5\n", "\"?]0;owned??[2J\""},
+        {drop_parse_doorsys,
+         "\x1b"
+         "c\x9b"
+         "5n\n",
+         "\"?c?5n\""},
+        {drop_parse_dorinfo, "BBS\nSys\nOp\nCOM\x08\x7f\n", "\"COM??\""},
+    };
+    for (const auto& c : cases) {
+        DropInfo info;
+        char error[256] = "";
+        EXPECT_FALSE(c.parse(c.text, std::strlen(c.text), &info, error, sizeof error));
+        EXPECT_NE(std::string(error).find(c.quoted), std::string::npos) << error;
+        for (const char* p = error; *p; ++p) {
+            unsigned char byte = static_cast<unsigned char>(*p);
+            EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << error;
+        }
+    }
+}
+
+#ifndef _WIN32
+// A FIFO (or any other file that is no regular file) named as the drop file
+// or found in its directory is refused at once: opening it would block the
+// start before any timer exists.
+TEST_F(KitDropDirectory, OnlyRegularFilesAreRead) {
+    std::string fifo = dir + "/DOOR32.SYS";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    char found[KIT_PATH_SIZE] = "";
+    EXPECT_FALSE(drop_find(fifo.c_str(), KIT_UNSET, found, sizeof found, error, sizeof error));
+    EXPECT_NE(std::string(error).find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(drop_find(dir.c_str(), KIT_UNSET, found, sizeof found, error, sizeof error));
+    DropInfo info;
+    EXPECT_FALSE(drop_load(fifo.c_str(), &info, error, sizeof error));
+    EXPECT_NE(std::string(error).find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(drop_load("/dev/null/DOOR32.SYS", &info, error, sizeof error));
+    put("DOOR.SYS", DOORSYS_31); // the next name in the search is still found
+    EXPECT_EQ(find(KIT_UNSET), "DOOR.SYS");
+}
+#endif
+
 #ifdef _WIN32
+// Drop-file paths as Windows BBSes pass them: the kind comes from the last
+// part whichever slash precedes it.
+TEST(KitDropFile, WindowsPathsNameTheirKind) {
+    struct {
+        const char* path;
+        bool known;
+        DropKind kind;
+    } cases[] = {
+        {"C:\\sbbs\\node1\\DOOR32.SYS", true, DROP_DOOR32},
+        {"C:/sbbs/node1/door.sys", true, DROP_DOORSYS},
+        {"C:\\BBS Files\\node 1\\dorinfo1.def", true, DROP_DORINFO},
+        {"\\\\server\\bbs\\node1\\DOOR32.SYS", true, DROP_DOOR32},
+        {"C:DOOR32.SYS", true, DROP_DOOR32},
+        {"C:\\sbbs/node1\\Door.Sys", true, DROP_DOORSYS},
+        {"C:\\sbbs\\node1\\", false, DROP_DOOR32}, // a directory
+        {"C:\\sbbs\\DOOR32.SYS\\notes.txt", false, DROP_DOOR32},
+    };
+    for (const auto& c : cases) {
+        DropKind kind = DROP_DOOR32;
+        EXPECT_EQ(drop_kind_of(c.path, &kind), c.known) << c.path;
+        if (c.known) {
+            EXPECT_EQ(kind, c.kind) << c.path;
+        }
+    }
+}
+
+// The same forms on real files: a directory with a space in a folder of its
+// own, named with backslashes, forward slashes, a trailing backslash, and
+// the long-path (\\?\) prefix; each finds and reads the one DOOR32.SYS.
+TEST(KitDropFile, WindowsPathsFindAndReadTheFile) {
+    namespace fs = std::filesystem;
+    fs::path root =
+        fs::temp_directory_path() / ("quilt drop " + std::to_string(GetCurrentProcessId()));
+    fs::path node = root / "node 1";
+    fs::create_directories(node);
+    {
+        FILE* file = std::fopen((node / "DOOR32.SYS").string().c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(DOOR32, file);
+        std::fclose(file);
+    }
+    std::string back = fs::absolute(node).string(); // C:\...\node 1
+    std::string forward = back;
+    for (char& c : forward) {
+        c = c == '\\' ? '/' : c;
+    }
+    const std::string cases[] = {
+        back + "\\DOOR32.SYS",
+        back + "\\door32.sys",
+        back,
+        back + "\\",
+        forward + "/DOOR32.SYS",
+        forward + "/",
+        "\\\\?\\" + back + "\\DOOR32.SYS",
+    };
+    for (const std::string& path : cases) {
+        char found[KIT_PATH_SIZE] = "";
+        char error[KIT_PATH_SIZE + 256] = "";
+        ASSERT_TRUE(drop_find(path.c_str(), KIT_UNSET, found, sizeof found, error, sizeof error))
+            << path << ": " << error;
+        DropInfo info;
+        EXPECT_TRUE(drop_load(found, &info, error, sizeof error)) << path << ": " << error;
+        EXPECT_EQ(info.kind, DROP_DOOR32) << path;
+        EXPECT_EQ(info.node, 3) << path;
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
 TEST(KitLink, SocketsAreToldFromPipes) {
     // link_fd_is_socket starts Winsock itself, as it must for an inherited
     // SOCKET; the test needs it earlier to make one.

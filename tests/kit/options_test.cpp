@@ -35,7 +35,7 @@ Parsed parse(const char* text) {
 TEST(KitOptions, ValuesSwitchesAndNamesInAnyCase) {
     Parsed p = parse("  -l /d /bbs/node1\t-NODE 3 /Bps 38400 -port COM2 -SOCKET 7 -address 3F8 "
                      "-irq 4 -NoFossil -NOFIFO -silent -maxtime 30 -TIMELEFT 12x -security 90 "
-                     "-cp437utf8 -PERSONALITY -stdio -cfg quilt.cfg");
+                     "-cp437utf8 -PERSONALITY -stdio -cfg quilt.cfg -log /var/log/quilt.log");
     ASSERT_EQ(p.result, KIT_PARSE_OK);
     const KitOptions& o = p.options;
     EXPECT_TRUE(o.local);
@@ -52,6 +52,8 @@ TEST(KitOptions, ValuesSwitchesAndNamesInAnyCase) {
     EXPECT_EQ(o.time_left_minutes, 12); // leading digits
     EXPECT_EQ(o.security, 90);
     EXPECT_STREQ(o.config_file, "quilt.cfg");
+    EXPECT_STREQ(o.log_file, "/var/log/quilt.log");
+    EXPECT_STREQ(o.unknown_words, "");
     EXPECT_TRUE(hooked.empty());
 }
 
@@ -115,6 +117,7 @@ TEST(KitOptions, HelpAndBadValues) {
         {"-N -L", KIT_PARSE_BAD, "-N needs a number"},
         {"-P COM0", KIT_PARSE_BAD, "-P needs a port"},
         {"-ADDRESS xyz", KIT_PARSE_BAD, "hexadecimal"},
+        {"-LOG", KIT_PARSE_BAD, "-LOG needs a value"},
     };
     for (const auto& c : cases) {
         Parsed p = parse(c.text);
@@ -150,16 +153,75 @@ TEST(KitOptions, ArgumentVectorKeepsEachWord) {
     EXPECT_EQ(options.node, 2);
 }
 
-TEST(KitOptions, HelpTextListsTheOptionsUnderTheTitle) {
+// Every option that does something has a line of its own (the door's too);
+// the ones kept for compatibility share one line, and only that one.
+TEST(KitOptions, HelpTellsWhatDoesSomethingAndWhatDoesNot) {
+    const KitDoorOption door[] = {{"-ES", "All texts in Spanish"}, {nullptr, nullptr}};
     char help[4096];
-    options_help_text("QUILT 1.0", help, sizeof help);
+    options_help_text("QUILT 1.0", door, help, sizeof help);
     std::string text = help;
     EXPECT_EQ(text.rfind("QUILT 1.0 Command Line Options\n", 0), 0u);
-    for (const char* option : {"-CFG", "-LOCAL", "-DROPFILE", "-SOCKET", "-USERNAME", "-GRAPHICS",
-                               "-CP437UTF8", "-STDIO", "-HELP", "-TIMELEFT"}) {
-        EXPECT_NE(text.find(option), std::string::npos) << option;
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
     }
-    EXPECT_EQ(text.find("-ES"), std::string::npos); // the door's own option is not the kit's
+    auto line_with = [&lines](const std::string& word) {
+        for (const std::string& line : lines) {
+            if ((line + " ").find(word + " ") != std::string::npos ||
+                line.find(word + ",") != std::string::npos) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    for (const char* option : {"-ES", "-LOG", "-CFG", "-LOCAL", "-DROPFILE", "-SOCKET", "-NODE",
+                               "-PORT", "-BAUD", "-HANDLE", "-USERNAME", "-GRAPHICS", "-CP437UTF8",
+                               "-STDIO", "-HELP", "-TIMELEFT", "-MAXTIME"}) {
+        std::string line = line_with(option);
+        EXPECT_FALSE(line.empty()) << option;
+        EXPECT_EQ(line.find("compatibility"), std::string::npos) << option;
+    }
+    std::string compatible = line_with("-PERSONALITY");
+    EXPECT_EQ(compatible.rfind("Accepted for compatibility", 0), 0u) << compatible;
+    for (const char* option : {"-ADDRESS", "-IRQ", "-NOFOSSIL", "-NOFIFO", "-SILENT", "-SECURITY",
+                               "-LOCATION", "-BBSNAME"}) {
+        EXPECT_EQ(line_with(option), compatible) << option;
+    }
+
+    options_help_text("KIT PROBE", nullptr, help, sizeof help);
+    EXPECT_EQ(std::string(help).find("-ES"), std::string::npos); // no door options given
+}
+
+// Words neither the kit nor the hook takes are kept for the one warning line;
+// the hook's own words and non-option words are not.
+TEST(KitOptions, UnknownWordsAreKeptForTheWarning) {
+    struct {
+        const char* text;
+        const char* unknown;
+        const char* warning_part;
+    } cases[] = {
+        {"-L -ES", "", ""},
+        {"-TIMELFT 30 -L", "-TIMELFT", "unknown option ignored: -TIMELFT"},
+        {"/X -ES -Y\x1b]0;t\x07", "/X -Y\x1b]0;t\x07", "unknown options ignored: /X -Y?]0;t?"},
+    };
+    for (const auto& c : cases) {
+        KitOptions options = options_defaults();
+        char message[KIT_MESSAGE_SIZE] = "";
+        auto takes_es = [](const char* word) { return std::string(word) == "-ES" ? 1 : 0; };
+        ASSERT_EQ(options_parse_text(c.text, takes_es, &options, message, sizeof message),
+                  KIT_PARSE_OK);
+        EXPECT_STREQ(options.unknown_words, c.unknown) << c.text;
+        char warning[512];
+        options_unknown_warning(options, warning, sizeof warning);
+        EXPECT_NE(std::string(warning).find(c.warning_part), std::string::npos) << warning;
+    }
+    std::string many;
+    for (int i = 0; i < 200; ++i) {
+        many += " -UNKNOWN";
+    }
+    Parsed p = parse(many.c_str());
+    EXPECT_EQ(std::string(p.options.unknown_words).size(), size_t(KIT_MESSAGE_SIZE - 1));
 }
 
 } // namespace

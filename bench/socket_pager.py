@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""Time from a pager key (PgDn, Down) to the whole new page at the caller,
+through the real door on a telnet socket link (-SOCKET n, a TCP connection
+on 127.0.0.1) against a local pyftpdlib. The page ends with the key-help
+row and its erase-to-end; the clock stops when that erase arrives.
+
+usage: bench/socket_pager.py [QUILT_BIN] [MOVES]
+"""
+import os
+import random
+import select
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, "/usr/lib/python3/dist-packages")
+from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
+from pyftpdlib.handlers import FTPHandler  # noqa: E402
+from pyftpdlib.servers import FTPServer  # noqa: E402
+import logging  # noqa: E402
+from pyftpdlib.log import config_logging  # noqa: E402
+
+config_logging(level=logging.ERROR)
+ROWS = 400  # art rows: the pager shows 23 at a time
+PGDN, PGUP, DOWN, UP = b"\x1b[6~", b"\x1b[5~", b"\x1b[B", b"\x1b[A"
+PAGE_END = b"\x1b[K"  # the last bytes of a pager page, after its key help
+
+
+def dense_art(rows):
+    """Colourful rows: an SGR change every few cells, as dense art has."""
+    rnd = random.Random(7)
+    out = bytearray()
+    for _ in range(rows):
+        for _ in range(16):
+            out += b"\x1b[%d;%d;%dm" % (rnd.choice((0, 1)), 30 + rnd.randrange(8), 40 + rnd.randrange(8))
+            out += bytes(rnd.choice(b"\xb0\xb1\xb2\xdb\xdc\xdf") for _ in range(5))
+        out += b"\r\n"
+    return bytes(out)
+
+
+class Caller:
+    def __init__(self, sock):
+        self.sock = sock
+        self.seen = b""
+
+    def read_until(self, marker, deadline, after=b""):
+        """Reads until `after` and then `marker` have been seen in new bytes."""
+        start = 0
+        while True:
+            at = self.seen.find(after, start) if after else 0
+            if at >= 0 and self.seen.find(marker, at + len(after)) >= 0:
+                self.seen = b""
+                return
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError(marker)
+            ready, _, _ = select.select([self.sock], [], [], left)
+            if ready:
+                chunk = self.sock.recv(1 << 16)
+                if not chunk:
+                    raise EOFError(marker)
+                self.seen += chunk
+
+    def key(self, key, after, deadline):
+        start = time.perf_counter()
+        self.sock.sendall(key)
+        self.read_until(PAGE_END, deadline, after)
+        return time.perf_counter() - start
+
+
+def run(quilt, port, moves):
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    caller_sock = socket.create_connection(listener.getsockname())
+    door_sock, _ = listener.accept()
+    listener.close()
+    env = dict(os.environ, QUILT_ARCHIVE_HOST="127.0.0.1", QUILT_ARCHIVE_PORT=str(port))
+    proc = subprocess.Popen([quilt, "-SOCKET", str(door_sock.fileno())], pass_fds=[door_sock.fileno()],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, env=env)
+    door_sock.close()
+    caller = Caller(caller_sock)
+    try:
+        deadline = time.monotonic() + 30
+        for _ in range(3):  # years, packs, files: one entry each
+            caller.read_until(b"1/1", deadline)
+            caller_sock.sendall(b"\r")
+        caller.read_until(PAGE_END, deadline, b" of %d" % ROWS)
+        times = {"PgDn/PgUp": [], "Down/Up": []}
+        for i in range(moves):
+            deadline = time.monotonic() + 30
+            page = PGDN if (i // 8) % 2 == 0 else PGUP  # 8 pages down, 8 up: never at an end
+            times["PgDn/PgUp"].append(caller.key(page, b" of %d" % ROWS, deadline))
+            line = DOWN if i % 2 == 0 else UP
+            times["Down/Up"].append(caller.key(line, b" of %d" % ROWS, deadline))
+        return times
+    finally:
+        proc.kill()
+        proc.wait()
+        caller_sock.close()
+
+
+def main():
+    quilt = sys.argv[1] if len(sys.argv) > 1 else "build-release/quilt"
+    moves = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    root = tempfile.mkdtemp(prefix="quilt-bench-")
+    try:
+        raw = os.path.join(root, "pack", "2000", "big", "raw")
+        os.makedirs(raw)
+        with open(os.path.join(raw, "TALL.ANS"), "wb") as f:
+            f.write(dense_art(ROWS))
+        auth = DummyAuthorizer()
+        auth.add_anonymous(root)
+        handler = type("Handler", (FTPHandler,), {"authorizer": auth})
+        server = FTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.05}, daemon=True).start()
+        times = run(quilt, server.address[1], moves)
+        server.close_all()
+        print("door %s on a TCP socket link (127.0.0.1), %d moves of each kind" % (quilt, moves))
+        for kind, samples in times.items():
+            ms = [t * 1e3 for t in samples]
+            print("%-10s key -> whole page at the caller: median %.2f ms (min %.2f, p90 %.2f, max %.2f)"
+                  % (kind, statistics.median(ms), min(ms), sorted(ms)[int(len(ms) * 0.9)], max(ms)))
+    finally:
+        shutil.rmtree(root)
+
+
+if __name__ == "__main__":
+    main()
