@@ -10,6 +10,7 @@ import time
 import pytest
 
 from conftest import BUILD_DIR, DOWN, HOME, NAWS_REQUEST, SIZE_QUERY, WAIT_S, POLL_S
+from scripted import ScriptedServer
 
 PROBE = os.path.join(BUILD_DIR, "tests", "kit", "input_probe")
 IAC, SB, SE, WILL, WONT = 255, 250, 240, 251, 252
@@ -165,3 +166,22 @@ def test_64_kib_of_down_arrows_at_the_year_list_give_no_esc(browse, archive):
     d.send(HOME)
     d.wait_for(lambda d: d.row(22).strip() == "1/%d" % len(years), row=22)
     assert d.running()
+
+
+@pytest.mark.parametrize("greeting", [
+    "wait-close",                                              # silence
+    "\n".join(["send 220-still greeting you\\r\\n", "pause 300"] * 40) + "\nwait-close",
+], ids=["silent", "endless 220-"])
+def test_inactivity_limit_during_a_stalled_greeting(door, tmp_path, greeting):
+    # The archive never finishes its greeting, and its time-outs are long:
+    # the caller's inactivity limit (shortened here) still ends the session.
+    server = ScriptedServer(greeting + "\n", tmp_path)
+    config = tmp_path / "quilt.cfg"
+    config.write_text("InactivitySeconds = 2\n")
+    try:
+        d = door(["-C", str(config)], port=server.port, env={"QUILT_NET_TIMEOUT_MS": "60000"})
+        d.wait_for("Connecting")
+        assert d.wait_exit() == 4
+        assert b"No key pressed for a while" in d.output()
+    finally:
+        server.kill()

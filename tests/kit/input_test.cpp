@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -215,6 +216,26 @@ TEST_F(InputEnd, TimeUsedUpWithTheDoorsText) {
             },
             ::testing::ExitedWithCode(KIT_EXIT_TIME_UP), "Se acabo su tiempo");
     }
+}
+
+// Without ANSI no escape sequence may reach the caller: no size question,
+// and the usual screen.
+TEST_F(InputEnd, NoSizeQueryToACallerWithoutAnsi) {
+    EXPECT_EXIT(
+        {
+            InputLink link = fake_link_open(false, -1);
+            link.ansi = false;
+            input_start(link);
+            int columns = 0;
+            int rows = 0;
+            int64_t start = input_now_ms();
+            kit_screen_size(&columns, &rows);
+            bool quick = input_now_ms() - start < 400; // the answer's wait is 500 ms
+            std::fprintf(stderr, "sent %zu bytes, %dx%d, %s\n", fake_link_output().size(), columns,
+                         rows, quick ? "no wait" : "waited");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "sent 0 bytes, 80x25");
 }
 
 } // namespace
