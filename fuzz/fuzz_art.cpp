@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr size_t MAX_INPUT = 4u << 20; // twice the door's download cap
-constexpr int32_t ROWS_RENDERED = 512; // first rows rendered per input, then the last
+constexpr size_t MAX_INPUT = 4u << 20;      // twice the door's download cap
+constexpr int32_t ROWS_RENDERED = 512;      // first rows rendered per input, then the last
+constexpr int32_t BYTE_BY_BYTE_MAX = 16384; // content fed one byte at a time as well
 
 void check(bool condition) {
     if (!condition) {
@@ -67,6 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(grid.rows == 0 || std::memcmp(pieces.cells, grid.cells,
                                         static_cast<size_t>(grid.rows) * grid.width * 2) == 0);
     grid_free(&pieces);
+
+    // One byte at a time every sequence goes through the byte-by-byte
+    // reader, which the whole content mostly does not: the same grid again.
+    if (content <= BYTE_BY_BYTE_MAX) {
+        CellGrid bytes = grid_make(sauce_width);
+        bytes.ice = sauce_ice;
+        AnsiState byte_state;
+        for (int32_t i = 0; i < content; ++i) {
+            ansi_feed(&byte_state, &bytes, data + i, 1);
+        }
+        grid_cut_height(&bytes);
+        check(bytes.rows == grid.rows && bytes.ice == grid.ice);
+        check(grid.rows == 0 || std::memcmp(bytes.cells, grid.cells,
+                                            static_cast<size_t>(grid.rows) * grid.width * 2) == 0);
+        grid_free(&bytes);
+    }
     grid_free(&grid);
     return 0;
 }

@@ -62,10 +62,17 @@ struct AnsiState {
 // is out of range.
 uint16_t* grid_row(CellGrid* grid, int32_t row);
 void grid_free(CellGrid* grid);
+// Notes that row (0..20000, made) holds more than blank cells, so that
+// grid_empty blanks it again; whatever writes cells calls it.
+void grid_mark_written(CellGrid* grid, int32_t row);
+// Empties the grid (ESC[2J): no rows, and the rows written since it was last
+// emptied blank again for when they are made anew; costs those rows only.
+void grid_empty(CellGrid* grid);
 // A new empty grid sauce_width wide, clamped to 80..400.
 CellGrid grid_make(int32_t sauce_width);
 // Cuts rows to the art's height: up to the last row holding a cell that is
-// not a space on black without blink.
+// not a space on black without blink. The cells of the rows cut are
+// refilled if they are made again.
 void grid_cut_height(CellGrid* grid);
 
 // Replays length more bytes into grid; a sequence may end in one piece and

@@ -303,7 +303,13 @@ TEST(AnsiFeed, SplitAnywhereGivesTheSameGrid) {
         BIG + "Aend\x1b[m\x1b[1;3m\x1b[15;1f" + std::string(81, 'w') + "\x1b[2J" +
         "again\x1b[3;3H\xdb\xb2\x1b[K\x1b\x1b[32mG\x1b]4;1;rgb:ff/00/00\x07\x1bPq\x1b\\" +
         std::string(80, '%') + "\r\n\x1b[A\x1b[?33h\x1b[38;5;196;48;2;0;0;170mC\x1b[2J\x1b[20;1H" +
-        "\x1b[1;255;0;0t\x1b_x\x1b[?33lr\x1b[1;2;3";
+        "\x1b[1;255;0;0t\x1b_x\x1b[?33lr" +
+        // Sequences met again and again, and ones just too long to read in
+        // one step: the same whether read whole or a byte at a time.
+        repeat("\x1b[0;1;31;44m\xdb\xdb\x1b[3C\x1b[33;40m\xb1\x1b[7mxy\x1b[m\x1b[;m\x1b[C", 4) +
+        "\x1b[0;0;0;0;0;0;0;0;32m+\x1b[;;;;;;;;;;;;;;;;;31m-\x1b[1:2m:\x1b[12345C\x1b[1;"
+        "000031m=\x1b[1;00000000031m" +
+        repeat("\x1b[38;5;196mr\x1b[7;33;45mq\r\n", 2) + "\x1b[1;2;3";
     const std::vector<uint8_t> bytes(content.begin(), content.end());
     const int32_t length = static_cast<int32_t>(bytes.size());
 
