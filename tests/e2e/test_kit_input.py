@@ -185,3 +185,18 @@ def test_inactivity_limit_during_a_stalled_greeting(door, tmp_path, greeting):
         assert b"No key pressed for a while" in d.output()
     finally:
         server.kill()
+
+
+def test_inactivity_warning_on_the_year_list_in_spanish(door, ftp, tmp_path, archive):
+    # The warning on the bottom row in the caller's language; a key takes it
+    # away and still does its work (Down moves the selection).
+    config = tmp_path / "quilt.cfg"
+    config.write_text("InactivitySeconds = 30\nInactivityWarningSeconds = 29\n")
+    d = door(["-C", str(config), "-ES"], port=ftp.port)
+    d.wait_for(lambda d: "/" in d.row(22), row=22)
+    counter = d.row(22).strip()
+    d.wait_for("No pulsaste ninguna tecla en un rato", row=25)
+    d.send(DOWN)
+    d.wait_for(lambda d: d.row(22).strip() != counter, row=22)
+    d.wait_for(lambda d: "No pulsaste" not in d.row(25), row=25)
+    assert d.running()
