@@ -110,3 +110,15 @@ def test_quilt_cfg_beside_the_program(door, ftp, tmp_path, monkeypatch):
     monkeypatch.setattr(conftest, "QUILT_BIN", str(program))
     d = door(port=ftp.port, env={"QUILT_ARCHIVE_PORT": None})
     d.wait_list("Years")
+
+
+def test_LOG_on_the_command_line_wins_over_the_settings(door, ftp, tmp_path):
+    given, set_elsewhere = tmp_path / "given.log", tmp_path / "elsewhere.log"
+    d = door(["-LOG", str(given)], port=ftp.port, env={"QUILT_LOG_FILE": str(set_elsewhere)})
+    d.wait_list("Years")
+    d.hang_up()
+    assert d.wait_exit() == 3
+    texts = log_texts(given)
+    assert texts[0].startswith("session start: user Caller, node 0, link stdio")
+    assert texts[-1] == "session end: exit code 3 (carrier lost)"
+    assert not set_elsewhere.exists()
