@@ -4,7 +4,9 @@ through the real door on a telnet socket link (-SOCKET n, a TCP connection
 on 127.0.0.1) against a local pyftpdlib. The page ends with the key-help
 row and its erase-to-end; the clock stops when that erase arrives.
 
-usage: bench/socket_pager.py [QUILT_BIN] [MOVES]
+usage: bench/socket_pager.py [--moves N] [QUILT_BIN ...]
+Several doors (an older build first, say) are measured in the same run
+against the same server, and each median is compared with the first's.
 """
 import os
 import random
@@ -58,7 +60,7 @@ class Caller:
                 return
             left = deadline - time.monotonic()
             if left <= 0:
-                raise TimeoutError(marker)
+                raise TimeoutError("%r after %r; last bytes seen: %r" % (marker, after, self.seen[-300:]))
             ready, _, _ = select.select([self.sock], [], [], left)
             if ready:
                 chunk = self.sock.recv(1 << 16)
@@ -90,14 +92,14 @@ def run(quilt, port, moves):
         for _ in range(3):  # years, packs, files: one entry each
             caller.read_until(b"1/1", deadline)
             caller_sock.sendall(b"\r")
-        caller.read_until(PAGE_END, deadline, b" of %d" % ROWS)
+        caller.read_until(PAGE_END, deadline, b" of ")
         times = {"PgDn/PgUp": [], "Down/Up": []}
         for i in range(moves):
             deadline = time.monotonic() + 30
             page = PGDN if (i // 8) % 2 == 0 else PGUP  # 8 pages down, 8 up: never at an end
-            times["PgDn/PgUp"].append(caller.key(page, b" of %d" % ROWS, deadline))
+            times["PgDn/PgUp"].append(caller.key(page, b" of ", deadline))
             line = DOWN if i % 2 == 0 else UP
-            times["Down/Up"].append(caller.key(line, b" of %d" % ROWS, deadline))
+            times["Down/Up"].append(caller.key(line, b" of ", deadline))
         return times
     finally:
         proc.kill()
@@ -106,8 +108,12 @@ def run(quilt, port, moves):
 
 
 def main():
-    quilt = sys.argv[1] if len(sys.argv) > 1 else "build-release/quilt"
-    moves = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    args = sys.argv[1:]
+    moves = 200
+    if args[:1] == ["--moves"]:
+        moves = int(args[1])
+        args = args[2:]
+    doors = args or ["build-release/quilt"]
     root = tempfile.mkdtemp(prefix="quilt-bench-")
     try:
         raw = os.path.join(root, "pack", "2000", "big", "raw")
@@ -119,13 +125,18 @@ def main():
         handler = type("Handler", (FTPHandler,), {"authorizer": auth})
         server = FTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.05}, daemon=True).start()
-        times = run(quilt, server.address[1], moves)
+        first = {}
+        for quilt in doors:
+            times = run(quilt, server.address[1], moves)
+            print("door %s on a TCP socket link (127.0.0.1), %d moves of each kind" % (quilt, moves))
+            for kind, samples in times.items():
+                ms = sorted(t * 1e3 for t in samples)
+                median = statistics.median(ms)
+                first.setdefault(kind, median)
+                print("  %-10s key -> whole page at the caller: median %.2f ms (min %.2f, p90 %.2f,"
+                      " max %.2f); %.3f x the first door's median"
+                      % (kind, median, ms[0], ms[int(len(ms) * 0.9)], ms[-1], median / first[kind]))
         server.close_all()
-        print("door %s on a TCP socket link (127.0.0.1), %d moves of each kind" % (quilt, moves))
-        for kind, samples in times.items():
-            ms = [t * 1e3 for t in samples]
-            print("%-10s key -> whole page at the caller: median %.2f ms (min %.2f, p90 %.2f, max %.2f)"
-                  % (kind, statistics.median(ms), min(ms), sorted(ms)[int(len(ms) * 0.9)], max(ms)))
     finally:
         shutil.rmtree(root)
 

@@ -36,6 +36,21 @@ constexpr ConsoleKey CONSOLE_KEYS[] = {
     {0x7B, "\x1b[24~"}, // VK_F12
 };
 
+// Every sequence fits the room the link keeps for one key press.
+constexpr bool sequences_fit() {
+    for (const ConsoleKey& key : CONSOLE_KEYS) {
+        int n = 0;
+        while (key.bytes[n] != '\0') {
+            ++n;
+        }
+        if (n == 0 || n > CONSOLE_KEY_BYTES_MAX) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(sequences_fit(), "a console key's bytes must fit CONSOLE_KEY_BYTES_MAX");
+
 } // namespace
 
 int console_key_bytes(int virtual_key, int character, uint8_t* out, size_t out_size) {

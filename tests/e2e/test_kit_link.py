@@ -261,12 +261,15 @@ def test_queries_answer_from_the_command_line_and_drop_file(tmp_path, args, drop
     assert int(seen["left"]) in ((left,) if left < 0 else (left, left - 1))
 
 
-def test_unknown_option_gives_one_warning_and_the_door_runs():
-    code, out, err = run_stdio_probe(["-TIMELFT", "30", "-PROBE-BYTES"])
+def test_unknown_option_gives_one_warning_and_the_door_runs(tmp_path):
+    log = tmp_path / "quilt.log"
+    code, out, err = run_stdio_probe(["-TIMELFT", "30", "-LOG", str(log), "-PROBE-BYTES"])
     assert code == 0
     assert after_size_query(out) == PROBE_BYTES
     lines = err.decode().splitlines()
     assert len(lines) == 1 and "-TIMELFT" in lines[0] and "warning" in lines[0], err
+    logged = [line for line in log.read_text().splitlines() if "-TIMELFT" in line]
+    assert len(logged) == 1 and "warning" in logged[0], log.read_text()
 
 
 @pytest.mark.parametrize("link", ["socket", "pipe"])
