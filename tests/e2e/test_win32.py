@@ -72,3 +72,23 @@ def test_no_drop_file_is_a_start_up_error_on_stderr(tmp_path):
                          env=dict(os.environ, **WINE_ENV), timeout=conftest.WAIT_S)
     assert run.returncode == EXIT_INIT_FAILED
     assert b"QUILT 1.0: cannot start the session: no drop file" in run.stderr
+
+
+def test_quilt_cfg_beside_quilt_exe_and_its_log(tmp_path, monkeypatch, ftp, door):
+    folder = tmp_path / "door folder"
+    folder.mkdir()
+    shutil.copy(QUILT_EXE, folder / "quilt.exe")
+    log = tmp_path / "quilt.log"
+    (folder / "quilt.cfg").write_bytes(b"ArchivePort = %d\r\nLogFile = %s\r\n"
+                                       % (ftp.port, str(log).encode()))
+    wrapper = tmp_path / "quilt-wine"
+    wrapper.write_text('#!/bin/sh\nexec "%s" "%s" "$@"\n' % (WINE, folder / "quilt.exe"))
+    wrapper.chmod(wrapper.stat().st_mode | stat.S_IXUSR)
+    monkeypatch.setattr(conftest, "QUILT_BIN", str(wrapper))
+    d = door((), ftp.port, env=dict(WINE_ENV, QUILT_ARCHIVE_PORT=None))
+    d.wait_list("Years")
+    d.send(ESC)
+    assert d.wait_exit() == 0
+    lines = log.read_text(encoding="cp437").splitlines()
+    assert "session start: user Caller" in lines[0]
+    assert lines[-1].endswith("session end: exit code 0 (left)")
