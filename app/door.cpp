@@ -3,6 +3,8 @@
 // the message catalogue.
 #include "app/door.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "ftp/control.h"
 #include "kit/kit.h"
 #include "net/net.h"
+#include "term/keys.h"
 #include "term/messages.h"
 #include "term/output.h"
 
@@ -45,6 +48,13 @@ void hand_over_kit_texts() {
 
 const char* read_environment(const char* name) {
     return std::getenv(name);
+}
+
+// The door's clock for the times of keys (a typed prefix's pauses): the
+// only place the door itself reads the time.
+int64_t monotonic_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // -C's file, else quilt.cfg in the program's folder when there is one.
@@ -107,6 +117,7 @@ int option_hook(const char* word) {
 }
 
 void door_startup(const DoorCommandLine& command_line, int show_window_command) {
+    key_set_clock(monotonic_ms);
     KitSettings& kit = kit_settings();
     std::snprintf(kit.program_name, sizeof kit.program_name, "%s", PROGRAM_NAME);
     std::snprintf(kit.version, sizeof kit.version, "%s", PROGRAM_VERSION);

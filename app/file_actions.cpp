@@ -101,6 +101,10 @@ bool has_unshowable_extension(const char* name) {
     return false;
 }
 
+bool file_can_be_shown(const ListingEntry& entry) {
+    return !has_unshowable_extension(entry.name) && entry.size <= VIEW_SIZE_LIMIT;
+}
+
 bool is_binary_content(const uint8_t* bytes, int32_t content_length) {
     if (content_length <= 0) {
         return false;
@@ -128,7 +132,7 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
     }
     if (info == nullptr) {
         door_log_notice("no information file in %s", listing_path);
-        term_goto(22, 3);
+        term_goto(screen_layout(screen_rows()).status_row, 3);
         term_print_pipe("|12");
         term_print_pipe(message_text(MSG_NO_DIZ));
         term_print_pipe(" |07[|15Enter|07]");

@@ -16,6 +16,9 @@ extern const int unshowable_extension_count;
 
 // True when the name ends (case-insensitively) in an unshowable ending.
 bool has_unshowable_extension(const char* name);
+// True when the door would download the entry for viewing: no unshowable
+// ending and a listed size within VIEW_SIZE_LIMIT (its content is tested later).
+bool file_can_be_shown(const ListingEntry& entry);
 // True when the first min(content_length, 4096) bytes hold a NUL byte and no
 // ESC "[" pair.
 bool is_binary_content(const uint8_t* bytes, int32_t content_length);

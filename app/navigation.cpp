@@ -19,6 +19,7 @@
 #include "term/menu.h"
 #include "term/messages.h"
 #include "term/output.h"
+#include "term/screen.h"
 
 namespace {
 
@@ -60,6 +61,46 @@ template <typename Keep> void copy_entries(const Listing& from, Keep keep, Owned
     to->listing.incomplete = from.incomplete;
     to->listing.entries = to->entries.empty() ? nullptr : to->entries.data();
     to->listing.count = static_cast<int>(to->entries.size());
+}
+
+// What the file list's row callbacks need: the entries in menu order and
+// the month names of the caller's language.
+struct FileRows {
+    const ListingEntry* const* entries;
+    const char* months[LISTING_MONTHS]; // point into month_words
+    std::vector<std::string> month_words;
+    bool have_months = false; // the catalogue gave all twelve
+};
+
+void take_month_names(FileRows* rows) {
+    std::string text = message_text(MSG_MONTHS);
+    size_t at = 0;
+    while (at < text.size() && rows->month_words.size() < LISTING_MONTHS) {
+        size_t end = text.find(' ', at);
+        end = end == std::string::npos ? text.size() : end;
+        if (end > at) {
+            rows->month_words.push_back(text.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    rows->have_months = rows->month_words.size() == LISTING_MONTHS;
+    for (size_t m = 0; rows->have_months && m < LISTING_MONTHS; ++m) {
+        rows->months[m] = rows->month_words[m].c_str();
+    }
+}
+
+const char* file_row_text(int index, void* context) {
+    static char text[LISTING_ROW_TEXT_SIZE];
+    const auto* rows = static_cast<const FileRows*>(context);
+    listing_format_row(*rows->entries[index], rows->have_months ? rows->months : nullptr, text,
+                       sizeof text);
+    return text;
+}
+
+// Files the door will not show are drawn dimmed.
+bool file_row_dim(int index, void* context) {
+    const auto* rows = static_cast<const FileRows*>(context);
+    return !file_can_be_shown(*rows->entries[index]);
 }
 
 bool is_year_entry(const ListingEntry& e) {
@@ -111,8 +152,13 @@ std::string list_title(const char* title, const Listing& listing) {
     return text;
 }
 
+// Status lines stand where the list's counter is, on the caller's screen.
+void goto_status_line() {
+    term_goto(screen_layout(screen_rows()).status_row, 3);
+}
+
 void show_reading_line() {
-    term_goto(22, 3);
+    goto_status_line();
     term_print_pipe("|08");
     term_print_pipe(message_text(MSG_READING_LIST));
     term_flush();
@@ -120,7 +166,7 @@ void show_reading_line() {
 
 void show_lost_on_status_line(const char* path) {
     door_log_notice("connection lost: no listing of %s", path);
-    term_goto(22, 3);
+    goto_status_line();
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_CONNECTION_LOST));
     term_print_pipe(" |07[|15Enter|07]");
@@ -145,8 +191,22 @@ int initial_year_index(const OwnedEntries& years) {
     return index;
 }
 
+// A list of names with the key help of the years and packs; the file list
+// adds its callbacks and hot key.
+MenuList name_list(const char* path, const char* title, const OwnedEntries& names,
+                   char* last_find) {
+    MenuList list{};
+    list.path = path;
+    list.title = title;
+    list.items = names.items.data();
+    list.count = static_cast<int>(names.items.size());
+    list.footer = MSG_HELP_LIST;
+    list.last_find = last_find;
+    return list;
+}
+
 // The files of one pack, until the caller goes back to the packs.
-void browse_pack(const char* year, const char* pack) {
+void browse_pack(const char* year, const char* pack, char* last_find) {
     char listing_path[PACK_PATH_SIZE];
     int length = std::snprintf(listing_path, sizeof listing_path, "/pack/%s/%s/raw/", year, pack);
     // The pack is one segment of the web address, percent-encoded; the year is not part of it.
@@ -170,12 +230,18 @@ void browse_pack(const char* year, const char* pack) {
     char title[TITLE_SIZE];
     std::snprintf(title, sizeof title, message_text(MSG_FILES_IN), text_safe_name(pack).c_str());
     std::string shown_title = list_title(title, all.listing);
+    FileRows rows{files.pointers.data(), {}, {}, false};
+    take_month_names(&rows);
+    MenuList list = name_list(listing_path, shown_title.c_str(), files, last_find);
+    list.footer = MSG_HELP_FILES;
+    list.row_text = file_row_text;
+    list.row_dim = file_row_dim;
+    list.row_context = &rows;
+    list.hot_keys = "I";
     int file_index = 0;
     for (;;) {
         int result = 0;
-        file_index = list_menu(listing_path, shown_title.c_str(), files.items.data(),
-                               static_cast<int>(files.items.size()), file_index, MSG_HELP_FILES,
-                               listing_row_text, files.pointers.data(), "I", &result);
+        file_index = list_menu_show(list, file_index, &result);
         if (result == 'I') {
             show_pack_info(all.listing, listing_path, web_base.c_str());
         } else if (result == 1) {
@@ -189,7 +255,7 @@ void browse_pack(const char* year, const char* pack) {
 }
 
 // The packs of one year, until the caller goes back to the years.
-void browse_year(const char* year) {
+void browse_year(const char* year, char* last_find) {
     char year_path[YEAR_PATH_SIZE];
     int length = std::snprintf(year_path, sizeof year_path, "/pack/%s", year);
     show_reading_line();
@@ -209,16 +275,15 @@ void browse_year(const char* year) {
     char title[TITLE_SIZE];
     std::snprintf(title, sizeof title, message_text(MSG_PACKS_FROM), text_safe_name(year).c_str());
     std::string shown_title = list_title(title, packs.listing);
+    const MenuList list = name_list(path_line, shown_title.c_str(), packs, last_find);
     int pack_index = 0;
     for (;;) {
         int result = 0;
-        pack_index = list_menu(path_line, shown_title.c_str(), packs.items.data(),
-                               static_cast<int>(packs.items.size()), pack_index, MSG_HELP_LIST,
-                               nullptr, nullptr, nullptr, &result);
+        pack_index = list_menu_show(list, pack_index, &result);
         if (result != 1) {
             return;
         }
-        browse_pack(year, packs.items[static_cast<size_t>(pack_index)]);
+        browse_pack(year, packs.items[static_cast<size_t>(pack_index)], last_find);
     }
 }
 
@@ -238,16 +303,17 @@ void browse_archive() {
     OwnedEntries years;
     copy_entries(*top, is_year_entry, &years);
     std::string years_title = list_title(message_text(MSG_YEARS), years.listing);
+    // One find text for the whole run: an empty find repeats it on any list.
+    char last_find[LIST_FIND_SIZE] = "";
+    const MenuList list = name_list("/pack/", years_title.c_str(), years, last_find);
     int year_index = initial_year_index(years);
     for (;;) {
         int result = 0;
-        year_index = list_menu("/pack/", years_title.c_str(), years.items.data(),
-                               static_cast<int>(years.items.size()), year_index, MSG_HELP_LIST,
-                               nullptr, nullptr, nullptr, &result);
+        year_index = list_menu_show(list, year_index, &result);
         if (result != 1) {
             break;
         }
-        browse_year(years.items[static_cast<size_t>(year_index)]);
+        browse_year(years.items[static_cast<size_t>(year_index)], last_find);
     }
     ftp_disconnect();
 }

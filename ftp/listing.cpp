@@ -17,7 +17,8 @@ namespace {
 
 constexpr int FIELDS = 8;              // mode, links, owner, group, size, month, day, time/year
 constexpr int LIST_COMMAND_SIZE = 400; // "LIST path", cut to 399 characters
-constexpr int ROW_TEXT_SIZE = 64;      // row text, cut to 63 characters
+constexpr int DATE_TEXT_SIZE = 48;     // a date with its month renamed
+constexpr int MONTH_LENGTH = 3;        // "Jan": the listing's month abbreviations
 constexpr int SIZE_TEXT_SIZE = 32;     // "%ldb", "%.1fk" or "%.1fm" of an int32
 
 constexpr size_t NAME_OVERHEAD = 16; // the allocator's own bytes around each name copy
@@ -30,6 +31,27 @@ struct ListingCache {
 };
 
 ListingCache cache;
+
+// The month of a date text as 0..11 when it begins with an English
+// abbreviation (any case) followed by a space or the end; else -1.
+int listed_month(const char* date) {
+    static const char* const ENGLISH[LISTING_MONTHS] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (date[0] == '\0' || date[1] == '\0' || date[2] == '\0' ||
+        (date[3] != ' ' && date[3] != '\0')) {
+        return -1;
+    }
+    for (int m = 0; m < LISTING_MONTHS; ++m) {
+        bool same = true;
+        for (int i = 0; i < MONTH_LENGTH && same; ++i) {
+            same = (date[i] | 0x20) == ENGLISH[m][i];
+        }
+        if (same) {
+            return m;
+        }
+    }
+    return -1;
+}
 
 bool is_line_end(char c) {
     return c == '\r' || c == '\n';
@@ -368,27 +390,41 @@ const Listing* listing_fetch(const char* path) {
     return &slot;
 }
 
-const char* listing_row_text(int index, void* context) {
-    static char text[ROW_TEXT_SIZE];
-    const auto* const* rows = static_cast<const ListingEntry* const*>(context);
-    const ListingEntry* entry = rows[index];
+void listing_format_row(const ListingEntry& entry, const char* const* months, char* out,
+                        int out_size) {
     char size[SIZE_TEXT_SIZE];
-    if (entry->size < 1000) {
-        std::snprintf(size, sizeof size, "%ldb", static_cast<long>(entry->size));
-    } else if (entry->size < 1000000) {
-        std::snprintf(size, sizeof size, "%.1fk", entry->size / 1000.0);
+    if (entry.size < 1000) {
+        std::snprintf(size, sizeof size, "%ldb", static_cast<long>(entry.size));
+    } else if (entry.size < 1000000) {
+        std::snprintf(size, sizeof size, "%.1fk", entry.size / 1000.0);
     } else {
-        std::snprintf(size, sizeof size, "%.1fm", entry->size / 1000000.0);
+        std::snprintf(size, sizeof size, "%.1fm", entry.size / 1000000.0);
     }
-    std::snprintf(text, sizeof text, "%7s  %-12s", size, entry->date);
+    char date[DATE_TEXT_SIZE];
+    int month = months != nullptr ? listed_month(entry.date) : -1;
+    if (month >= 0) {
+        std::snprintf(date, sizeof date, "%s%s", months[month], entry.date + MONTH_LENGTH);
+    } else {
+        std::snprintf(date, sizeof date, "%s", entry.date);
+    }
+    if (out_size <= 0) {
+        return;
+    }
+    std::snprintf(out, static_cast<size_t>(out_size), "%7s  %-12s", size, date);
     // The date is the server's bytes: whatever draws this row, no control
     // byte of it reaches a terminal.
-    for (char* p = text; *p != '\0'; ++p) {
+    for (char* p = out; *p != '\0'; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c < 32 || c == 127 || c == 255) {
             *p = '?';
         }
     }
+}
+
+const char* listing_row_text(int index, void* context) {
+    static char text[LISTING_ROW_TEXT_SIZE];
+    const auto* const* rows = static_cast<const ListingEntry* const*>(context);
+    listing_format_row(*rows[index], nullptr, text, sizeof text);
     return text;
 }
 

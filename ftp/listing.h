@@ -35,10 +35,20 @@ const Listing* listing_lookup(const char* path);
 // (the reason in ftp_last_failure()); the cache is then unchanged.
 const Listing* listing_fetch(const char* path);
 
+constexpr int LISTING_ROW_TEXT_SIZE = 64; // a file row's text, cut to 63 characters
+constexpr int LISTING_MONTHS = 12;        // month names handed to listing_format_row
+
 // Right-hand text of a file row: size and date, control bytes shown as "?";
 // context is an array of `const ListingEntry*` in menu order. Static
 // buffer, valid until next call.
 const char* listing_row_text(int index, void* context);
+// The same text for one entry into out (out_size bytes, cut to fit), with the
+// date's month shown as months[0..11] (January first) when the listing spells
+// it as an English abbreviation, in any case. months null, or a month spelt
+// otherwise, shows the date as listed. The listing knows no language: the
+// door hands over the names.
+void listing_format_row(const ListingEntry& entry, const char* const* months, char* out,
+                        int out_size);
 
 // Parses the length bytes of a listing text in place (it is cut up by NUL
 // bytes; text[length] must be writable) into out->entries, sorted;

@@ -1,6 +1,8 @@
 // key_read / key_poll on top of the kit's input events. The kit does the
 // sequence translation; here scan codes become navigation keys, and NUL and
-// LF are dropped so that CR LF gives one Enter.
+// LF are dropped so that CR LF gives one Enter. Each key is stamped with the
+// clock the door gave when it is taken from the kit, so a key held by
+// key_poll keeps the time it really came.
 #include "term/keys.h"
 
 #include "kit/kit.h"
@@ -21,6 +23,17 @@ void run_wait_hook() {
 }
 
 constexpr int TYPED_AHEAD_LIMIT = 4096; // events dropped at most, so a flood cannot hold the door
+
+// The key clock and the stamps of the held and of the last returned key.
+struct KeyTimes {
+    KeyClockFn clock = nullptr;
+    int64_t pending_ms = 0;
+    int64_t last_read_ms = 0;
+} key_times;
+
+int64_t clock_now() {
+    return key_times.clock != nullptr ? key_times.clock() : 0;
+}
 
 // PC scan code -> navigation key; codes not listed give KEY_OTHER.
 int nav_from_scan_code(int scan_code) {
@@ -70,6 +83,7 @@ KeyCode key_read() {
     run_wait_hook();
     if (pending_key.held) {
         pending_key.held = false;
+        key_times.last_read_ms = key_times.pending_ms;
         return pending_key.key;
     }
     for (;;) {
@@ -78,6 +92,7 @@ KeyCode key_read() {
         // An infinite wait returns only with an event; a 0 result is taken
         // as "nothing yet" and waited for again.
         if (kit_input_event(&event, KIT_WAIT_FOREVER, 0) && key_from_event(event, &key)) {
+            key_times.last_read_ms = clock_now();
             return key;
         }
     }
@@ -98,6 +113,7 @@ bool key_wait(int timeout_ms) {
         if (key_from_event(event, &key)) {
             pending_key.key = key;
             pending_key.held = true;
+            key_times.pending_ms = clock_now();
             return true;
         }
         // An event that is no key (NUL, a lone LF): a bounded wait looks at
@@ -117,4 +133,12 @@ KeyCode key_read_fresh() {
         ++dropped;
     }
     return key_read();
+}
+
+void key_set_clock(KeyClockFn clock) {
+    key_times.clock = clock;
+}
+
+int64_t key_read_time_ms() {
+    return key_times.last_read_ms;
 }

@@ -2,6 +2,8 @@
 // pushback that lets the pager look ahead at typed-ahead keys.
 #pragma once
 
+#include <cstdint>
+
 struct KeyCode {
     int kind;  // KEY_KIND_CHAR or KEY_KIND_NAV
     int value; // the character byte (1-255, never 10), or a KEY_* value
@@ -44,3 +46,12 @@ bool key_poll();
 // key_poll that waits up to timeout_ms for a key (KIT_WAIT_FOREVER: until
 // one comes). Does not flush.
 bool key_wait(int timeout_ms);
+
+// Milliseconds of a monotonic clock. The door hands over the real one at
+// start-up (only its outermost layer reads the time); tests hand over a
+// scripted one. Without a clock every key is stamped 0.
+using KeyClockFn = int64_t (*)();
+void key_set_clock(KeyClockFn clock);
+// When the key that key_read returned last was taken from the kit (by
+// key_read itself, or earlier by the key_poll that held it).
+int64_t key_read_time_ms();

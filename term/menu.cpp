@@ -1,8 +1,10 @@
-// The list menu: frame, title, a 17-row window with one highlighted row, a
-// position counter, and the key loop. Sends as little as it can: a move
-// inside the window redraws two rows and the counter; only a change of the
-// window's top redraws all 17 rows. Relies on the output operations,
-// key_read, screen_frame and the message catalogue.
+// The list menu: frame, title, a window of rows with one highlighted row, a
+// position counter, and the key loop with prefix typing and the find prompt.
+// Sends as little as it can: a move inside the window redraws two rows and
+// the counter; only a change of the window's top redraws the window, and
+// only a change of the caller's screen size the whole screen. Relies on the
+// output operations, key_read and its key times, the screen frame and the
+// message catalogue.
 #include "term/menu.h"
 
 #include <cstdio>
@@ -15,65 +17,74 @@
 namespace {
 
 constexpr int FIRST_ROW = 5;     // screen row of the window's top item
-constexpr int COUNTER_ROW = 22;  // position counter
+constexpr int FRAME_ROWS = 8;    // screen rows that are not list rows
 constexpr int LIST_COLUMN = 3;   // rows and counter start here
 constexpr int NAME_ROOM = 74;    // row width less the two spaces around the name
-constexpr int MIDDLE_OFFSET = 8; // first selection goes to row 13
 constexpr int COUNTER_SIZE = 32; // "%d/%d" of two ints
 constexpr int NO_TOP = -1;       // the window has not been drawn yet
 constexpr int TITLE_ROW = 3;     // the list's title, from column 2
 constexpr int TITLE_COLUMN = 2;
 constexpr int TITLE_LAST_COLUMN = 79; // the 80th column stays empty
-constexpr int PARK_ROW = 24;          // where the cursor waits for a key ...
-constexpr int PARK_COLUMN = 79;       // ... out of the way of the rows
+constexpr int PARK_COLUMN = 79;       // the cursor waits here on the key-help row
+constexpr int CHAR_BACKSPACE = 8;     // erases in the find prompt ...
+constexpr int CHAR_DEL = 127;         // ... as does DEL
 constexpr int CHAR_ENTER = 13;        // opens the selection
 constexpr int CHAR_ESC = 27;          // goes back
 constexpr int CHAR_SPACE = 32;        // pages like PgDn; hot keys are above it
-
-struct Menu {
-    const char* const* items;
-    int count;
-    RowTextFn row_text;
-    void* row_context;
-};
+constexpr int CHAR_FIND = '/';        // opens the find prompt
+constexpr int LAST_PRINTABLE = 126;   // find text is printable ASCII
+constexpr int MENU_GOES_ON = -1;      // handle_char: no result yet
 
 const char* or_empty(const char* text) {
     return text != nullptr ? text : "";
-}
-
-int ascii_lower(int c) {
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
 int ascii_upper(int c) {
     return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
 }
 
-bool is_jump_key(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+// One call of the menu: the list and where it stands on the screen.
+struct Menu {
+    const MenuList& list;
+    ScreenLayout layout; // of the screen drawn last
+    int window_rows;     // list rows of that screen
+    int selection;
+    int top;
+    int previous_top; // the top the window was drawn with, or NO_TOP
+    TypedPrefix prefix;
+    char* last_find;    // the caller's, or own_find
+    bool help_replaced; // the key-help row shows a find message
+    char own_find[LIST_FIND_SIZE];
+};
 
 const char* item_name(const Menu& menu, int index) {
-    return or_empty(menu.items[index]);
+    return or_empty(menu.list.items[index]);
 }
 
-// The callback is asked only here, once per row drawn, and its text is
+// The callbacks are asked only here, once per row drawn, and the row text is
 // written before it can be asked again.
-void draw_item(const Menu& menu, int index, int highlighted) {
-    const char* right = menu.row_text != nullptr ? menu.row_text(index, menu.row_context) : "";
-    list_row(item_name(menu, index), or_empty(right), highlighted);
+void draw_item(const Menu& menu, int index, bool highlighted) {
+    const MenuList& list = menu.list;
+    const char* right = list.row_text != nullptr ? list.row_text(index, list.row_context) : "";
+    int style = ROW_PLAIN;
+    if (highlighted) {
+        style = ROW_HIGHLIGHTED;
+    } else if (list.row_dim != nullptr && list.row_dim(index, list.row_context)) {
+        style = ROW_DIMMED;
+    }
+    list_row(item_name(menu, index), or_empty(right), style);
 }
 
-int row_of(int selection, int top) {
-    return FIRST_ROW + selection - top;
+int row_of(const Menu& menu, int index) {
+    return FIRST_ROW + index - menu.top;
 }
 
 // The top that keeps the selection in the window, as near the asked top as
 // the list allows.
-int place_window(int top, int selection, int count) {
-    if (count > MENU_WINDOW_ROWS) {
-        if (top >= count - (MENU_WINDOW_ROWS - 1)) {
-            top = count - MENU_WINDOW_ROWS;
+int place_window(int top, int selection, int count, int window_rows) {
+    if (count > window_rows) {
+        if (top >= count - (window_rows - 1)) {
+            top = count - window_rows;
         }
         if (top < 0) {
             top = 0;
@@ -84,18 +95,18 @@ int place_window(int top, int selection, int count) {
     if (top > selection) {
         top = selection;
     }
-    if (selection > top + MENU_WINDOW_ROWS - 1) {
-        top = selection - (MENU_WINDOW_ROWS - 1);
+    if (selection > top + window_rows - 1) {
+        top = selection - (window_rows - 1);
     }
     return top;
 }
 
-void draw_window(const Menu& menu, int top) {
-    for (int row = FIRST_ROW; row < FIRST_ROW + MENU_WINDOW_ROWS; ++row) {
-        int index = top + row - FIRST_ROW;
-        term_goto(row, LIST_COLUMN);
-        if (index < menu.count) {
-            draw_item(menu, index, 0);
+void draw_window(const Menu& menu) {
+    for (int i = 0; i < menu.window_rows; ++i) {
+        int index = menu.top + i;
+        term_goto(FIRST_ROW + i, LIST_COLUMN);
+        if (index < menu.list.count) {
+            draw_item(menu, index, false);
         } else {
             term_set_color(7, 0);
             char blank[MENU_ROW_WIDTH];
@@ -105,56 +116,30 @@ void draw_window(const Menu& menu, int top) {
     }
 }
 
-void draw_counter(int selection, int count) {
+void draw_counter(const Menu& menu) {
     char counter[COUNTER_SIZE];
-    std::snprintf(counter, sizeof counter, "%d/%d", selection + 1, count);
-    term_goto(COUNTER_ROW, LIST_COLUMN);
+    std::snprintf(counter, sizeof counter, "%d/%d", menu.selection + 1, menu.list.count);
+    term_goto(menu.layout.status_row, LIST_COLUMN);
     term_set_color(8, 0);
     term_printf_pipe("%76s", counter);
 }
 
-// The next selection after a letter or digit: the next item after the
-// selection with that first letter when the selection has it too, else the
-// first such item in the list; the selection itself when none has it.
-int jump_target(const Menu& menu, int selection, int key) {
-    int wanted = ascii_lower(key);
-    int first = -1;
-    int after = -1;
-    for (int i = 0; i < menu.count; ++i) {
-        if (ascii_lower(static_cast<unsigned char>(item_name(menu, i)[0])) != wanted) {
-            continue;
-        }
-        if (first < 0) {
-            first = i;
-        }
-        if (after < 0 && i > selection) {
-            after = i;
-        }
-    }
-    if (first < 0) {
-        return selection;
-    }
-    bool selected_matches =
-        ascii_lower(static_cast<unsigned char>(item_name(menu, selection)[0])) == wanted;
-    return selected_matches && after >= 0 ? after : first;
-}
-
-int nav_target(int key, int selection, int count) {
+int nav_target(const Menu& menu, int key) {
     switch (key) {
     case KEY_UP:
-        return selection - 1;
+        return menu.selection - 1;
     case KEY_DOWN:
-        return selection + 1;
+        return menu.selection + 1;
     case KEY_PGUP:
-        return selection - MENU_WINDOW_ROWS;
+        return menu.selection - menu.window_rows;
     case KEY_PGDN:
-        return selection + MENU_WINDOW_ROWS;
+        return menu.selection + menu.window_rows;
     case KEY_HOME:
         return 0;
     case KEY_END:
-        return count - 1;
+        return menu.list.count - 1;
     default:
-        return selection; // Left, Right and keys that do nothing
+        return menu.selection; // Left, Right and keys that do nothing
     }
 }
 
@@ -184,6 +169,87 @@ void print_title(const char* title) {
     }
 }
 
+// Frame and title for the caller's size now; the window follows.
+void draw_screen(Menu* menu) {
+    menu->layout = screen_frame(menu->list.path, menu->list.footer);
+    menu->window_rows = menu_window_rows(menu->layout.rows);
+    term_goto(TITLE_ROW, TITLE_COLUMN);
+    term_print_pipe("|12");
+    print_title(or_empty(menu->list.title));
+    menu->previous_top = NO_TOP;
+}
+
+void restore_key_help(Menu* menu) {
+    screen_clear_help_row(menu->layout);
+    term_print_pipe(message_text(menu->list.footer));
+    menu->help_replaced = false;
+}
+
+// The caller's text goes out as outside text, never through pipe codes.
+void draw_find_row(const Menu& menu, MessageId label, int label_colour, const char* text) {
+    screen_clear_help_row(menu.layout);
+    term_set_color(label_colour, 0);
+    term_print_pipe(message_text(label));
+    term_set_color(7, 0);
+    term_write_text(text, -1);
+}
+
+// Reads the find text on the key-help row, the cursor after it. Every key
+// goes to the prompt until Enter or "/" (true) or Esc (false); Backspace and
+// DEL (which the kit reports as an extended key, as it does Delete) erase.
+bool read_find_text(const Menu& menu, char* text) {
+    int length = 0;
+    text[0] = '\0';
+    for (;;) {
+        draw_find_row(menu, MSG_FIND_PROMPT, 15, text);
+        KeyCode key = key_read();
+        int c = key.value;
+        bool erase =
+            key.kind == KEY_KIND_NAV ? c == KEY_OTHER : c == CHAR_BACKSPACE || c == CHAR_DEL;
+        if (erase) {
+            length = length > 0 ? length - 1 : 0;
+            text[length] = '\0';
+        } else if (key.kind == KEY_KIND_NAV) {
+            continue; // arrows and pages do nothing here
+        } else if (c == CHAR_ENTER || c == CHAR_FIND) {
+            return true;
+        } else if (c == CHAR_ESC) {
+            return false;
+        } else if (c >= CHAR_SPACE && c <= LAST_PRINTABLE && length < LIST_FIND_SIZE - 1) {
+            text[length++] = static_cast<char>(c);
+            text[length] = '\0';
+        }
+    }
+}
+
+// The find prompt and its search; returns the new selection. An empty text
+// repeats the last find; no match leaves a message on the key-help row until
+// the next key.
+int run_find(Menu* menu) {
+    char text[LIST_FIND_SIZE];
+    if (!read_find_text(*menu, text)) {
+        restore_key_help(menu);
+        return menu->selection;
+    }
+    if (text[0] == '\0') {
+        std::snprintf(text, sizeof text, "%s", menu->last_find);
+    } else {
+        std::snprintf(menu->last_find, LIST_FIND_SIZE, "%s", text);
+    }
+    if (text[0] == '\0') {
+        restore_key_help(menu);
+        return menu->selection;
+    }
+    int found = list_find_next(menu->list.items, menu->list.count, menu->selection, text);
+    if (found < 0) {
+        draw_find_row(*menu, MSG_FIND_NONE, 12, text);
+        menu->help_replaced = true;
+        return menu->selection;
+    }
+    restore_key_help(menu);
+    return found;
+}
+
 int run_empty_list(int* result) {
     term_goto(FIRST_ROW, LIST_COLUMN + 1);
     term_print_pipe("|08");
@@ -199,22 +265,61 @@ int run_empty_list(int* result) {
     return -1;
 }
 
+// A character key: MENU_GOES_ON with *next set, or the menu's result.
+int handle_char(Menu* menu, int c, int64_t at_ms, int* next) {
+    const MenuList& list = menu->list;
+    if (c == CHAR_ENTER) {
+        return 1;
+    }
+    if (c == CHAR_ESC) {
+        return 0;
+    }
+    // Inside a prefix every name character belongs to it, Q and hot keys
+    // too; as a first key, Q and the hot keys keep their meaning.
+    bool in_prefix = list_prefix_continues(menu->prefix, c, at_ms);
+    if (!in_prefix && is_hot_key(list.hot_keys, c)) {
+        return ascii_upper(c);
+    }
+    if (!in_prefix && (c == 'Q' || c == 'q')) {
+        return 0;
+    }
+    if (in_prefix || list_prefix_starts(c)) {
+        *next = list_prefix_type(&menu->prefix, list.items, list.count, menu->selection, c, at_ms);
+        return MENU_GOES_ON;
+    }
+    list_prefix_end(&menu->prefix);
+    if (c == CHAR_SPACE) {
+        *next = menu->selection + menu->window_rows;
+    } else if (c == CHAR_FIND) {
+        *next = run_find(menu);
+    }
+    return MENU_GOES_ON;
+}
+
 } // namespace
 
-void list_row(const char* name, const char* right_text, int highlighted) {
+int menu_window_rows(int screen_rows) {
+    return screen_layout(screen_rows).rows - FRAME_ROWS;
+}
+
+void list_row(const char* name, const char* right_text, int style) {
     int right_length = static_cast<int>(std::strlen(right_text));
     // A right-hand text wider than the row leaves no room for the name; a
     // negative width would write the name whole.
     int width = right_length < NAME_ROOM ? NAME_ROOM - right_length : 0;
-    int background = highlighted != 0 ? 7 : 0;
-    term_set_color(highlighted != 0 ? 0 : 7, background);
+    bool highlighted = style == ROW_HIGHLIGHTED;
+    int background = highlighted ? 7 : 0;
+    int name_colour = highlighted ? 0 : (style == ROW_DIMMED ? 8 : 7);
+    term_set_color(name_colour, background);
     term_write(" ", 1);
     term_write_text(name, width);
     term_write(" ", 1);
-    term_set_color(8, background);
+    if (name_colour != 8) {
+        term_set_color(8, background);
+    }
     // Sizes and dates come from the archive's listing: shown the safe way.
     term_write_text(right_text, right_length);
-    if (highlighted != 0) {
+    if (highlighted) {
         term_set_color(7, 0);
     }
 }
@@ -222,54 +327,56 @@ void list_row(const char* name, const char* right_text, int highlighted) {
 int list_menu(const char* path, const char* title, const char* const* items, int count, int initial,
               MessageId footer, RowTextFn row_text, void* row_context, const char* hot_keys,
               int* result) {
+    MenuList list{path,     title,   items,       count,    footer,
+                  row_text, nullptr, row_context, hot_keys, nullptr};
+    return list_menu_show(list, initial, result);
+}
+
+int list_menu_show(const MenuList& list, int initial, int* result) {
     int ignored_result = 0;
     if (result == nullptr) {
         result = &ignored_result;
     }
-    screen_frame(path, footer);
-    term_goto(TITLE_ROW, TITLE_COLUMN);
-    term_print_pipe("|12");
-    print_title(or_empty(title));
+    Menu menu{list, {}, 0, 0, 0, NO_TOP, {}, nullptr, false, {}};
+    menu.last_find = list.last_find != nullptr ? list.last_find : menu.own_find;
+    draw_screen(&menu);
 
-    if (count <= 0 || items == nullptr) {
+    if (list.count <= 0 || list.items == nullptr) {
         return run_empty_list(result);
     }
 
-    const Menu menu{items, count, row_text, row_context};
-    int selection = initial < 0 ? 0 : (initial >= count ? count - 1 : initial);
-    int top = selection - MIDDLE_OFFSET;
-    int previous_top = NO_TOP;
+    int count = list.count;
+    menu.selection = initial < 0 ? 0 : (initial >= count ? count - 1 : initial);
+    menu.top = menu.selection - menu.window_rows / 2; // the first selection on the middle row
 
     for (;;) {
-        top = place_window(top, selection, count);
-        if (top != previous_top) {
-            draw_window(menu, top);
+        if (screen_rows() != menu.layout.rows) {
+            draw_screen(&menu); // the caller's terminal changed its size
         }
-        term_goto(row_of(selection, top), LIST_COLUMN);
-        draw_item(menu, selection, 1);
-        draw_counter(selection, count);
-        term_goto(PARK_ROW, PARK_COLUMN);
+        menu.top = place_window(menu.top, menu.selection, count, menu.window_rows);
+        if (menu.top != menu.previous_top) {
+            draw_window(menu);
+        }
+        term_goto(row_of(menu, menu.selection), LIST_COLUMN);
+        draw_item(menu, menu.selection, true);
+        draw_counter(menu);
+        term_goto(menu.layout.help_row, PARK_COLUMN);
 
         KeyCode key = key_read();
-        int next = selection;
+        int64_t at_ms = key_read_time_ms();
+        if (menu.help_replaced) {
+            restore_key_help(&menu);
+        }
+        int next = menu.selection;
         if (key.kind == KEY_KIND_NAV) {
-            next = nav_target(key.value, selection, count);
-        } else if (key.value == CHAR_ENTER) {
-            *result = 1;
-            return selection;
-        } else if (key.value == CHAR_ESC) {
-            *result = 0;
-            return selection;
-        } else if (is_hot_key(hot_keys, key.value)) {
-            *result = ascii_upper(key.value);
-            return selection;
-        } else if (key.value == 'Q' || key.value == 'q') {
-            *result = 0;
-            return selection;
-        } else if (key.value == CHAR_SPACE) {
-            next = selection + MENU_WINDOW_ROWS;
-        } else if (is_jump_key(key.value)) {
-            next = jump_target(menu, selection, key.value);
+            list_prefix_end(&menu.prefix);
+            next = nav_target(menu, key.value);
+        } else {
+            int ended = handle_char(&menu, key.value, at_ms, &next);
+            if (ended != MENU_GOES_ON) {
+                *result = ended;
+                return menu.selection;
+            }
         }
 
         if (next < 0) {
@@ -277,11 +384,11 @@ int list_menu(const char* path, const char* title, const char* const* items, int
         } else if (next >= count) {
             next = count - 1;
         }
-        if (next != selection) {
-            term_goto(row_of(selection, top), LIST_COLUMN);
-            draw_item(menu, selection, 0);
+        if (next != menu.selection) {
+            term_goto(row_of(menu, menu.selection), LIST_COLUMN);
+            draw_item(menu, menu.selection, false);
         }
-        selection = next;
-        previous_top = top;
+        menu.selection = next;
+        menu.previous_top = menu.top;
     }
 }

@@ -1,6 +1,7 @@
 // The message catalogue: one {id, English, Spanish} row per message, as CP437
-// bytes (the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute 0xA1 and
-// o-acute 0xA2, its quotation marks 0xAE and 0xAF). The four texts naming the host are built once.
+// bytes (the Spanish letters are n-tilde 0xA4, a-acute 0xA0, i-acute 0xA1,
+// o-acute 0xA2 and u-acute 0xA3, its quotation marks 0xAE and 0xAF). The four
+// texts naming the host are built once.
 #include "term/messages.h"
 
 #include <cstdio>
@@ -33,11 +34,14 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
     {MSG_PACKS_FROM, "Art packs from %s", "Paquetes de arte de %s"},
     {MSG_FILES_IN, "Files in %s", "Archivos de %s"},
     {MSG_NOTHING_HERE, "(nothing here)", "(no hay nada aqu\xA1)"},
-    {MSG_HELP_LIST, "|15Enter|08 open  |15Esc|08 back  |15A-Z/0-9|08 jump  |15PgUp/PgDn|08 page",
-     "|15Enter|08 abrir  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar  |15ReP\xA0g/AvP\xA0g|08 "
-     "p\xA0gina"},
-    {MSG_HELP_FILES, "|15Enter|08 view  |15I|08 pack info  |15Esc|08 back  |15A-Z/0-9|08 jump",
-     "|15Enter|08 ver  |15I|08 info del paquete  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar"},
+    {MSG_HELP_LIST,
+     "|15Enter|08 open  |15Esc|08 back  |15A-Z/0-9|08 jump  |15/|08 find  |15PgUp/PgDn|08 page",
+     "|15Enter|08 abrir  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar  |15/|08 buscar  "
+     "|15ReP\xA0g/AvP\xA0g|08 p\xA0gina"},
+    {MSG_HELP_FILES,
+     "|15Enter|08 view  |15I|08 pack info  |15Esc|08 back  |15A-Z/0-9|08 jump  |15/|08 find",
+     "|15Enter|08 ver  |15I|08 info del paquete  |15Esc|08 atr\xA0s  |15A-Z/0-9|08 saltar  "
+     "|15/|08 buscar"},
     {MSG_DOWNLOADING, "Downloading %s...", "Descargando %s..."},
     {MSG_CANT_SHOW, "This kind of file can't be shown here.",
      "Este tipo de archivo no se puede mostrar aqu\xA1."},
@@ -78,6 +82,10 @@ constexpr MessageRow MESSAGE_CATALOGUE[] = {
      "No pulsaste ninguna tecla en un rato: vuelves a la BBS."},
     {MSG_KIT_IDLE_WARNING, "No key pressed for a while: press a key to stay in the door.",
      "No pulsaste ninguna tecla en un rato: pulsa una tecla para seguir en la puerta."},
+    {MSG_FIND_PROMPT, "Find: ", "Buscar: "},
+    {MSG_FIND_NONE, "No name contains ", "Ning\xA3n nombre contiene "},
+    {MSG_MONTHS, "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec",
+     "ene feb mar abr may jun jul ago sep oct nov dic"},
 };
 
 static_assert(sizeof MESSAGE_CATALOGUE / sizeof MESSAGE_CATALOGUE[0] == MESSAGE_COUNT,

@@ -37,8 +37,11 @@ enum MessageId {
     MSG_KIT_TIME_UP = 29,        // the kit's: the caller's time in the door is used up
     MSG_KIT_INACTIVITY = 30,     // the kit's: no key for the inactivity limit
     MSG_KIT_IDLE_WARNING = 31,   // the kit's: one line shown before that limit
+    MSG_FIND_PROMPT = 32,        // the list's find prompt, on the key-help row
+    MSG_FIND_NONE = 33,          // followed by the text that no name contains
+    MSG_MONTHS = 34,             // twelve three-letter month names, one space apart
 };
-constexpr int MESSAGE_COUNT = 32;
+constexpr int MESSAGE_COUNT = 35;
 
 extern Language current_language;
 

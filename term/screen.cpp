@@ -47,12 +47,20 @@ int screen_rows() {
     int columns = 0;
     int rows = 0;
     kit_screen_size(&columns, &rows);
-    return rows < SCREEN_MIN_ROWS   ? SCREEN_MIN_ROWS
-           : rows > SCREEN_MAX_ROWS ? SCREEN_MAX_ROWS
-                                    : rows;
+    return screen_layout(rows).rows;
 }
 
-void screen_frame(const char* path, MessageId footer) {
+ScreenLayout screen_layout(int rows) {
+    if (rows < SCREEN_MIN_ROWS) {
+        rows = SCREEN_MIN_ROWS;
+    } else if (rows > SCREEN_MAX_ROWS) {
+        rows = SCREEN_MAX_ROWS;
+    }
+    return {rows, rows - 3, rows - 2, rows - 1};
+}
+
+ScreenLayout screen_frame(const char* path, MessageId footer) {
+    ScreenLayout layout = screen_layout(screen_rows());
     const char* title = message_text(MSG_TITLE);
     int title_length = static_cast<int>(std::strlen(title));
     char time_left[TIME_LEFT_SIZE] = "";
@@ -79,14 +87,24 @@ void screen_frame(const char* path, MessageId footer) {
     term_print_pipe("|08 ");
     term_write_text_cut(or_empty(path), LAST_COLUMN + 1 - PATH_COLUMN);
 
-    term_goto(23, 1);
+    term_goto(layout.rule_row, 1);
     term_print_pipe("|08");
     char rule[RULE_WIDTH];
     std::memset(rule, RULE_LINE, sizeof rule);
     term_write(rule, RULE_WIDTH);
 
-    term_goto(24, 2);
+    term_goto(layout.help_row, 2);
     term_print_pipe(message_text(footer));
+    return layout;
+}
+
+void screen_clear_help_row(const ScreenLayout& layout) {
+    term_goto(layout.help_row, 1);
+    term_set_color(7, 0);
+    char blank[RULE_WIDTH];
+    std::memset(blank, ' ', sizeof blank);
+    term_write(blank, RULE_WIDTH);
+    term_goto(layout.help_row, 2);
 }
 
 void screen_notice(const char* web_address, int too_big) {

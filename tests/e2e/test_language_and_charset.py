@@ -6,7 +6,7 @@ def test_spanish_screens(browse, archive):
     d = browse(["-ES"], title="A\u00f1os")
     assert "Conectando con 127.0.0.1...".encode() in d.output()
     assert d.row(1).strip().startswith("\u2584\u2584 Archivo de arte 127.0.0.1 \u2584")
-    assert d.row(24) == " Enter abrir  Esc atr\u00e1s  A-Z/0-9 saltar  RePág/AvPág página"
+    assert d.row(24) == " Enter abrir  Esc atr\u00e1s  A-Z/0-9 saltar  / buscar  RePág/AvPág página"
     d.send(ENTER)  # 2024
     d.wait_list("Paquetes de arte de 2024")
 

@@ -1,8 +1,8 @@
 """Walking the archive: years, packs, files, a file shown, and back."""
 from conftest import DOWN, ENTER, ESC, go_to_files, file_names
 
-LIST_FOOTER = "Enter open  Esc back  A-Z/0-9 jump  PgUp/PgDn page"
-FILES_FOOTER = "Enter view  I pack info  Esc back  A-Z/0-9 jump"
+LIST_FOOTER = "Enter open  Esc back  A-Z/0-9 jump  / find  PgUp/PgDn page"
+FILES_FOOTER = "Enter view  I pack info  Esc back  A-Z/0-9 jump  / find"
 
 
 def list_rows(d, count):

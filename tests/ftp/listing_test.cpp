@@ -119,6 +119,45 @@ TEST(ListingRowText, SizeAndDateColumns) {
     }
 }
 
+TEST(ListingRowText, MonthNamesHandedIn) {
+    const char* const spanish[LISTING_MONTHS] = {"ene", "feb", "mar", "abr", "may", "jun",
+                                                 "jul", "ago", "sep", "oct", "nov", "dic"};
+    const char* const long_names[LISTING_MONTHS] = {
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December"};
+    struct {
+        const char* name;
+        const char* date;
+        const char* const* months;
+        const char* expected;
+    } cases[] = {
+        {"every month renamed: Jan", "Jan 5 12:00", spanish, "   1.0k  ene 5 12:00 "},
+        {"Apr", "Apr 30 1996", spanish, "   1.0k  abr 30 1996 "},
+        {"Aug", "Aug 1 2024", spanish, "   1.0k  ago 1 2024  "},
+        {"Dec", "Dec 31 1999", spanish, "   1.0k  dic 31 1999 "},
+        {"any case", "jAN 5 12:00", spanish, "   1.0k  ene 5 12:00 "},
+        {"no names: as listed", "Aug 1 2024", nullptr, "   1.0k  Aug 1 2024  "},
+        {"not a month: as listed", "Foo 5 2000", spanish, "   1.0k  Foo 5 2000  "},
+        {"longer word: as listed", "Janx 5 2000", spanish, "   1.0k  Janx 5 2000 "},
+        {"month alone", "Mar", spanish, "   1.0k  mar         "},
+        {"short date", "Ma", spanish, "   1.0k  Ma          "},
+        {"empty date", "", spanish, "   1.0k              "},
+        {"long names widen the column", "Sep 9 2009", long_names, "   1.0k  September 9 2009"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListingEntry entry{nullptr, 1000, "", 0};
+        std::snprintf(entry.date, sizeof entry.date, "%s", c.date);
+        char out[LISTING_ROW_TEXT_SIZE];
+        listing_format_row(entry, c.months, out, sizeof out);
+        EXPECT_STREQ(out, c.expected);
+    }
+    ListingEntry entry{nullptr, 1000, "Jan 5 12:00", 0};
+    char small[8];
+    listing_format_row(entry, spanish, small, sizeof small);
+    EXPECT_STREQ(small, "   1.0k"); // cut to the room given
+}
+
 TEST(ListingRowText, ControlBytesOfTheDateBecomeQuestionMarks) {
     ListingEntry entry{nullptr, 5,
                        "\x1b]0;x\x07 1 \x1b"

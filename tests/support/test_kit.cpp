@@ -21,6 +21,7 @@ void test_kit_reset() {
     term_reset();
     pending_key.held = false;
     kit_state = TestKit{};
+    key_set_clock(test_kit_now_ms);
 }
 
 void test_kit_type(const std::string& characters) {
@@ -39,6 +40,14 @@ void test_kit_pause() {
 
 void test_kit_resize(int rows) {
     kit_state.script.push_back({TEST_KIT_EVENT_RESIZE, rows, 0});
+}
+
+void test_kit_advance_clock(int ms) {
+    kit_state.script.push_back({TEST_KIT_EVENT_CLOCK, ms, 0});
+}
+
+int64_t test_kit_now_ms() {
+    return kit_state.now_ms;
 }
 
 std::string test_kit_take_output() {
@@ -78,6 +87,8 @@ int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
         kit_state.script.pop_front();
         if (step.kind == TEST_KIT_EVENT_RESIZE) {
             kit_state.screen_rows = step.from_remote; // the rows ride in from_remote
+        } else if (step.kind == TEST_KIT_EVENT_CLOCK) {
+            kit_state.now_ms += step.from_remote; // so do the milliseconds
         } else if (timeout_ms == 0) {
             return 0;
         }

@@ -1,9 +1,12 @@
 // A stand-in for the door kit, linked into the unit tests in place of the
 // real one: it records every kit_display call and answers kit_input_event
 // from a script of events. An infinite wait on an empty script, and
-// kit_exit, throw, so a test can end the code under test.
+// kit_exit, throw, so a test can end the code under test. The script carries
+// its own clock (the key clock of term/keys reads it) and the caller's
+// screen size, so timing and size are inputs, never waits.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@ struct TestKit {
     std::vector<std::string> log_lines; // every kit_log text, without date and node
     bool caller_has_ansi = true;        // what kit_caller_has_ansi answers
     long seconds_left = -1;             // what kit_seconds_left answers; -1: no limit
+    int64_t now_ms = 0;                 // the scripted clock
 };
 
 TestKit& test_kit();
@@ -43,6 +47,12 @@ void test_kit_pause();
 // (as a terminal reports one between two keys).
 constexpr int TEST_KIT_EVENT_RESIZE = -2;
 void test_kit_resize(int rows);
+// The scripted clock moves on by ms (up to INT_MAX) when the script reaches
+// this point, for a wait of any length; key_read stamps the keys after it
+// with the later time.
+constexpr int TEST_KIT_EVENT_CLOCK = -3;
+void test_kit_advance_clock(int ms);
+int64_t test_kit_now_ms();          // the scripted clock (test_kit_reset makes it the key clock)
 std::string test_kit_take_output(); // output so far, then cleared
 // The caller's screen size that kit_screen_size reports from now on (reset: 80 x 25).
 void test_kit_set_screen_size(int columns, int rows);

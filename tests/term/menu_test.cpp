@@ -19,24 +19,46 @@ constexpr int SCAN_UP = 72, SCAN_DOWN = 80, SCAN_PGUP = 73, SCAN_PGDN = 81; // a
 constexpr int SCAN_HOME = 71, SCAN_END = 79, SCAN_LEFT = 75, SCAN_RIGHT = 77;
 constexpr int SCAN_F1 = 59; // a key that does nothing
 
+// A key as the kit delivers it, or a gap in the typing.
+enum KeyType { CHARACTER, SCAN, GAP_MS };
 struct Key {
-    bool scan;
+    KeyType type;
     int value;
 };
 Key ch(char c) {
-    return {false, static_cast<unsigned char>(c)};
+    return {CHARACTER, static_cast<unsigned char>(c)};
 }
-const Key ESC = {false, 27};
-const Key ENTER = {false, 13};
-const Key DOWN = {true, SCAN_DOWN};
-const Key UP = {true, SCAN_UP};
-const Key LEFT = {true, SCAN_LEFT};
-const Key RIGHT = {true, SCAN_RIGHT};
-const Key F1 = {true, SCAN_F1};
-const Key PGUP = {true, SCAN_PGUP};
-const Key PGDN = {true, SCAN_PGDN};
-const Key HOME = {true, SCAN_HOME};
-const Key END = {true, SCAN_END};
+Key gap(int ms) {
+    return {GAP_MS, ms};
+}
+const Key ESC = {CHARACTER, 27};
+const Key ENTER = {CHARACTER, 13};
+const Key BACKSPACE = {CHARACTER, 8};
+const Key DEL = {SCAN, 83}; // the kit's report of the DEL byte, as of Delete
+const Key DOWN = {SCAN, SCAN_DOWN};
+const Key UP = {SCAN, SCAN_UP};
+const Key LEFT = {SCAN, SCAN_LEFT};
+const Key RIGHT = {SCAN, SCAN_RIGHT};
+const Key F1 = {SCAN, SCAN_F1};
+const Key PGUP = {SCAN, SCAN_PGUP};
+const Key PGDN = {SCAN, SCAN_PGDN};
+const Key HOME = {SCAN, SCAN_HOME};
+const Key END = {SCAN, SCAN_END};
+
+// Keys typed one after another, with no gap.
+std::vector<Key> typed(const std::string& text, std::vector<Key> tail = {}) {
+    std::vector<Key> keys;
+    for (char c : text) {
+        keys.push_back(ch(c));
+    }
+    keys.insert(keys.end(), tail.begin(), tail.end());
+    return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 std::vector<Key> repeat(Key key, int times, std::vector<Key> tail = {}) {
     std::vector<Key> keys(static_cast<size_t>(times), key);
@@ -46,12 +68,22 @@ std::vector<Key> repeat(Key key, int times, std::vector<Key> tail = {}) {
 
 void script(const std::vector<Key>& keys) {
     for (const Key& k : keys) {
-        if (k.scan) {
+        if (k.type == SCAN) {
             test_kit_type_scan(k.value);
+        } else if (k.type == GAP_MS) {
+            test_kit_advance_clock(k.value);
         } else {
             test_kit_type(std::string(1, static_cast<char>(k.value)));
         }
     }
+}
+
+size_t key_count(const std::vector<Key>& keys) {
+    size_t n = 0;
+    for (const Key& k : keys) {
+        n += k.type != GAP_MS ? 1 : 0;
+    }
+    return n;
 }
 
 std::vector<std::string> numbered(int count) {
@@ -129,6 +161,25 @@ Session run_menu(const std::vector<std::string>& names, int initial, const char*
     return s;
 }
 
+// Keys typed into a list and where they leave it.
+struct KeyCase {
+    const char* name;
+    const std::vector<std::string>& items;
+    int initial;
+    const char* hot_keys;
+    std::vector<Key> keys;
+    int selection, result;
+};
+
+// Runs the keys and checks where the menu ended; the session for more checks.
+Session run_and_check(const KeyCase& c) {
+    Session s = run_menu(c.items, c.initial, c.hot_keys, c.keys);
+    EXPECT_EQ(s.returned, c.selection);
+    EXPECT_EQ(s.result, c.result);
+    EXPECT_EQ(s.keys_left, 0u);
+    return s;
+}
+
 TEST(ListMenu, Sessions) {
     const auto hundred = numbered(100);
     const auto ten = numbered(10);
@@ -199,11 +250,9 @@ TEST(ListMenu, Sessions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Session s = run_menu(c.items, c.initial, c.hot_keys, c.keys);
-        EXPECT_EQ(s.returned, c.selection);
-        EXPECT_EQ(s.result, c.result);
-        EXPECT_EQ(s.keys_left, 0u);
-        ASSERT_EQ(s.passes.size(), c.keys.size()); // one pass per key read
+        Session s =
+            run_and_check({c.name, c.items, c.initial, c.hot_keys, c.keys, c.selection, c.result});
+        ASSERT_EQ(s.passes.size(), key_count(c.keys)); // one pass per key read
         EXPECT_TRUE(s.passes.front().full_redraw());
         int redraws = 0;
         for (size_t i = 1; i < s.passes.size(); ++i) {
@@ -214,6 +263,135 @@ TEST(ListMenu, Sessions) {
         EXPECT_EQ(last.counter, c.selection + 1);
         EXPECT_EQ(c.selection - (last.highlight_row - 5), c.top) << "row " << last.highlight_row;
     }
+}
+
+template <size_t N> void check_outcomes(const KeyCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_and_check(c);
+    }
+}
+
+// Typing a prefix: the time of each key is scripted (gap), never slept.
+TEST(ListMenu, TypedPrefixes) {
+    const std::vector<std::string> years = {"1889", "1990", "1995", "2000", "2024"};
+    const std::vector<std::string> packs = {"acid-01", "acid-02", "adam", "bass", "bravo", "rock"};
+    const std::vector<std::string> as = {"aardvark", "alpha", "amber", "bass"};
+    const std::vector<std::string> block = {"ba1", "ba2", "ba3", "bz"};
+    const std::vector<std::string> squids = {"alpha", "sqlite", "squid", "zulu"};
+    const std::vector<std::string> files = {"alpha", "fire.ans", "five.ans", "ice.ans"};
+    const KeyCase cases[] = {
+        {"199 goes to the first 1990-something", years, 4, nullptr, typed("199", {ESC}), 1, 0},
+        {"a digit then a pause: a new prefix", years, 4, nullptr,
+         typed("19") + std::vector<Key>{gap(1001)} + typed("2", {ESC}), 3, 0},
+        {"acid: the first acid, not the next a", packs, 0, nullptr, typed("acid", {ESC}), 0, 0},
+        {"case is ignored", packs, 5, nullptr, typed("ACId-0", {ESC}), 0, 0},
+        {"punctuation goes on with a prefix", packs, 5, nullptr, typed("acid-02", {ESC}), 1, 0},
+        {"br within 1 s", packs, 0, nullptr, {ch('b'), gap(1000), ch('r'), ESC}, 4, 0},
+        {"b, a pause over 1 s, r: a new prefix",
+         packs,
+         0,
+         nullptr,
+         {ch('b'), gap(1001), ch('r'), ESC},
+         5,
+         0},
+        {"each key restarts the second",
+         packs,
+         0,
+         nullptr,
+         {ch('a'), gap(900), ch('c'), gap(900), ch('i'), gap(900), ch('d'), gap(900), ch('-'),
+          gap(900), ch('0'), gap(900), ch('2'), ESC},
+         1,
+         0},
+        {"no name starts with it: the last match stays", packs, 3, nullptr, typed("acx", {ESC}), 0,
+         0},
+        {"from the selection on, not from the top", block, 1, nullptr, typed("ba", {ESC}), 1, 0},
+        {"wrapping round", block, 3, nullptr, typed("ba", {ESC}), 0, 0},
+        {"a key that is not a name's ends the prefix",
+         packs,
+         0,
+         nullptr,
+         {ch('b'), DOWN, ch('r'), ESC},
+         5,
+         0},
+        {"aa steps on; it does not look for aa", as, 3, nullptr, typed("aa", {ESC}), 1, 0},
+        {"aaaa wraps to the first a", as, 3, nullptr, typed("aaaa", {ESC}), 0, 0},
+        {"repeated digits step too", years, 0, nullptr, typed("11", {ESC}), 2, 0},
+        {"q inside a prefix is a letter", squids, 0, nullptr, typed("squ", {ESC}), 2, 0},
+        {"Q first goes back", squids, 3, nullptr, typed("q"), 3, 0},
+        {"Q after a pause goes back", squids, 0, nullptr, {ch('s'), gap(1500), ch('Q')}, 1, 0},
+        {"i inside a prefix is a letter", files, 0, "I", typed("fiv", {ESC}), 2, 0},
+        {"I first is the hot key", files, 0, "I", typed("i"), 0, 'I'},
+        {"I after a pause is the hot key", files, 0, "I", {ch('f'), gap(1001), ch('i')}, 1, 'I'},
+        {"40 characters at most", packs, 0, nullptr, typed("b" + std::string(45, 'x') + "r", {ESC}),
+         3, 0},
+        {"Enter opens the match", packs, 0, nullptr, typed("ro\r"), 5, 1},
+        {"space still pages", packs, 0, nullptr, typed("b ", {ESC}), 5, 0},
+    };
+    check_outcomes(cases);
+}
+
+// The find prompt: "/", the text, Enter; Esc cancels.
+TEST(ListMenu, Find) {
+    const std::vector<std::string> moons = {"acid-01", "blue moon", "MOONLIGHT", "zed"};
+    const std::vector<std::string> files = {"alpha", "dice.ans", "fire.ans", "squid"};
+    const std::string forty(40, 'a');
+    const std::vector<std::string> long_names = {"alpha", forty + "b", "zulu"};
+    const KeyCase cases[] = {
+        {"the next name containing the text", moons, 0, nullptr, typed("/moon\r", {ESC}), 1, 0},
+        {"case is ignored", moons, 0, nullptr, typed("/mOOn\r", {ESC}), 1, 0},
+        {"from the one after the selection", moons, 1, nullptr, typed("/moon\r", {ESC}), 2, 0},
+        {"wrapping round", moons, 2, nullptr, typed("/moon\r", {ESC}), 1, 0},
+        {"only the selection matches: it stays", moons, 3, nullptr, typed("/zed\r", {ESC}), 3, 0},
+        {"/ and Enter repeat the last find", moons, 0, nullptr, typed("/moon\r/\r", {ESC}), 2, 0},
+        {"// repeats too", moons, 0, nullptr, typed("/moon\r//", {ESC}), 2, 0},
+        {"an empty prompt with nothing to repeat", moons, 0, nullptr, typed("/\r", {ESC}), 0, 0},
+        {"Esc cancels", moons, 0, nullptr, typed("/moon\x1b", {ESC}), 0, 0},
+        {"keys after Esc are the list's again", moons, 0, nullptr, typed("/moon\x1bz", {ESC}), 3,
+         0},
+        {"Backspace edits", moons, 0, nullptr,
+         typed("/mooz") + std::vector<Key>{BACKSPACE} + typed("n\r", {ESC}), 1, 0},
+        {"DEL edits", moons, 0, nullptr,
+         typed("/zz") + std::vector<Key>{DEL, DEL, DEL} + typed("light\r", {ESC}), 2, 0},
+        {"arrows do nothing in the prompt", moons, 0, nullptr,
+         typed("/") + std::vector<Key>{DOWN, PGDN} + typed("zed\r", {ESC}), 3, 0},
+        {"no match leaves the selection", moons, 1, nullptr, typed("/xyz\r", {ESC}), 1, 0},
+        {"after no match the next key is the list's", moons, 1, nullptr, typed("/xyz\rz", {ESC}), 3,
+         0},
+        {"no match is remembered for the repeat", moons, 0, nullptr, typed("/xyz\r/\r", {ESC}), 0,
+         0},
+        {"I typed ahead belongs to the prompt", files, 0, "I", typed("/ice\r", {ESC}), 1, 0},
+        {"Q and Enter typed ahead belong to it", files, 0, "I", typed("/q\r\r"), 3, 1},
+        {"40 characters at most", long_names, 0, nullptr, typed("/" + forty + "c\r", {ESC}), 1, 0},
+        {"the prompt ends a prefix", moons, 0, nullptr,
+         typed("z/\x1b"
+               "b",
+               {ESC}),
+         1, 0},
+    };
+    check_outcomes(cases);
+}
+
+// The caller keeps the last find, so a list shown again (or the next
+// level's) repeats it on an empty prompt.
+TEST(ListMenu, LastFindKeptAcrossMenus) {
+    const std::vector<std::string> names = {"acid-01", "blue moon", "moonlight", "zed"};
+    std::vector<const char*> items;
+    for (const auto& n : names) {
+        items.push_back(n.c_str());
+    }
+    char last_find[LIST_FIND_SIZE] = "";
+    MenuList list{"/pack/", "Packs", items.data(), 4,       MSG_HELP_LIST,
+                  nullptr,  nullptr, nullptr,      nullptr, last_find};
+    int result = -1;
+    test_kit_reset();
+    test_kit_type("/MOON\r\r");
+    EXPECT_EQ(list_menu_show(list, 0, &result), 1);
+    EXPECT_STREQ(last_find, "MOON");
+    test_kit_reset();
+    test_kit_type("/\r\r");
+    EXPECT_EQ(list_menu_show(list, 1, &result), 2);
+    EXPECT_EQ(result, 1);
 }
 
 const char* file_row_text(int, void*) {

@@ -161,7 +161,8 @@ TEST_F(ScreenTest, FrameRows) {
     }
     EXPECT_EQ(screen.row(23), row_of(repeated('\xC4', 79)));
     EXPECT_EQ(fg_of(23, 1, 79), 8);
-    EXPECT_EQ(screen.row(24), row_of(" Enter open  Esc back  A-Z/0-9 jump  PgUp/PgDn page"));
+    EXPECT_EQ(screen.row(24),
+              row_of(" Enter open  Esc back  A-Z/0-9 jump  / find  PgUp/PgDn page"));
     EXPECT_EQ(screen.cell(24, 2).fg, 15); // "Enter"
     EXPECT_EQ(screen.cell(24, 8).fg, 8);  // "open"
     EXPECT_EQ(bg_of(1, 1, 80), 0);
@@ -169,7 +170,7 @@ TEST_F(ScreenTest, FrameRows) {
 
     screen_frame("/pack/1996/", MSG_HELP_FILES);
     show();
-    EXPECT_EQ(screen.row(24), row_of(" Enter view  I pack info  Esc back  A-Z/0-9 jump"));
+    EXPECT_EQ(screen.row(24), row_of(" Enter view  I pack info  Esc back  A-Z/0-9 jump  / find"));
 }
 
 TEST_F(ScreenTest, FrameClearsWhatWasThere) {
@@ -271,7 +272,7 @@ TEST_F(ScreenTest, ListRows) {
         const char* name;
         std::string item;
         std::string right;
-        int highlighted;
+        int style;            // ROW_*
         std::string expected; // columns 3-78 and beyond
         int name_fg, name_bg, right_fg;
     } cases[] = {
@@ -285,19 +286,24 @@ TEST_F(ScreenTest, ListRows) {
         {"control bytes as ?", "a\x1b[2Jb\x7f", "", 0, " a?[2Jb?" + repeated(' ', 68), 7, 0, -3},
         {"right text wider than the row", "lost", repeated('r', 75), 0, "  " + repeated('r', 75), 7,
          0, 8},
+        {"dimmed: name and right text dark grey", "PIC.PNG", "  12.3k  Mar 14 2021", ROW_DIMMED,
+         " PIC.PNG" + repeated(' ', 47) + " " + "  12.3k  Mar 14 2021", 8, 0, 8},
+        {"dimmed without right text", "SONG.MOD", "", ROW_DIMMED, " SONG.MOD" + repeated(' ', 67),
+         8, 0, -3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test_kit_reset();
         VtermScreen fresh;
         term_goto(5, 3);
-        list_row(c.item.c_str(), c.right.c_str(), c.highlighted);
-        EXPECT_EQ(term_foreground(), c.highlighted ? 7 : 8);
+        list_row(c.item.c_str(), c.right.c_str(), c.style);
+        bool highlighted = c.style == ROW_HIGHLIGHTED;
+        EXPECT_EQ(term_foreground(), highlighted ? 7 : 8);
         EXPECT_EQ(term_background(), 0); // the highlight does not leak
         term_flush();
         fresh.feed(test_kit_take_output());
         EXPECT_EQ(fresh.row(5), row_of("  " + c.expected));
-        int background = c.highlighted ? 7 : 0;
+        int background = highlighted ? 7 : 0;
         EXPECT_EQ(fresh.cell(5, 3).bg, background);
         EXPECT_EQ(fresh.cell(5, 4).fg, c.name_fg);
         EXPECT_EQ(fresh.cell(5, 4).bg, c.name_bg);
@@ -393,6 +399,161 @@ TEST_F(MenuScreenTest, TitleControlBytesShownAsQuestionMarks) {
     EXPECT_EQ(screen.row(3), row_of(" Files in ev?[2Jil?"));
     EXPECT_EQ(screen.cell(3, 11).fg, 15);
     EXPECT_EQ(screen.row(5).substr(0, 8), "   item0");
+}
+
+// A list of `count` items on a screen of the size given, read back whole.
+struct SizedMenu {
+    std::vector<std::string> names;
+    std::vector<const char*> items;
+    int result = -99;
+    explicit SizedMenu(int count) {
+        for (int i = 0; i < count; ++i) {
+            names.push_back("item" + std::to_string(i));
+        }
+        for (const auto& n : names) {
+            items.push_back(n.c_str());
+        }
+    }
+    int run(const MenuList& shape, int initial) {
+        MenuList list = shape;
+        list.items = items.data();
+        list.count = static_cast<int>(items.size());
+        return list_menu_show(list, initial, &result);
+    }
+};
+
+MenuList plain_list() {
+    MenuList list{};
+    list.path = "/pack/1996/";
+    list.title = "Years";
+    list.footer = MSG_HELP_LIST;
+    return list;
+}
+
+TEST_F(ScreenTest, ListUsesTheWholeScreen) {
+    struct {
+        int reported_rows; // what the caller's terminal says
+        int drawn_rows;    // what the door draws for
+    } cases[] = {{25, 25}, {24, 24}, {20, 20}, {40, 40}, {100, 100}, {19, 20}, {0, 20}, {150, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reported_rows);
+        test_kit_reset();
+        test_kit_set_screen_size(80, c.reported_rows);
+        test_kit_type("\x1b");
+        int list_rows = c.drawn_rows - 8;
+        EXPECT_EQ(menu_window_rows(c.reported_rows), list_rows);
+        VtermScreen fresh(c.drawn_rows > 25 ? c.drawn_rows : 25, 80);
+        SizedMenu menu(200);
+        EXPECT_EQ(menu.run(plain_list(), 199), 199);
+        term_flush();
+        fresh.feed(test_kit_take_output());
+        int last_list_row = 4 + list_rows;
+        EXPECT_EQ(fresh.row(5).substr(0, 11), "   item" + std::to_string(200 - list_rows) + " ");
+        EXPECT_EQ(fresh.row(last_list_row).substr(0, 12), "   item199  ");
+        EXPECT_EQ(fresh.cell(last_list_row, 4).bg, 7); // the selection, at the window's foot
+        EXPECT_EQ(fresh.row(last_list_row + 1), row_of("  " + repeated(' ', 69) + "200/200"));
+        EXPECT_EQ(fresh.row(c.drawn_rows - 2), row_of(repeated('\xC4', 79)));
+        EXPECT_EQ(fresh.row(c.drawn_rows - 1),
+                  row_of(" Enter open  Esc back  A-Z/0-9 jump  / find  PgUp/PgDn page"));
+        EXPECT_EQ(fresh.row(c.drawn_rows), row_of("")); // the last row stays empty
+        EXPECT_EQ(fresh.cursor_row(), c.drawn_rows - 1);
+        EXPECT_EQ(fresh.cursor_column(), 79);
+    }
+}
+
+TEST_F(ScreenTest, PagesAreAsTallAsTheWindow) {
+    test_kit_set_screen_size(80, 40);
+    test_kit_type_scan(81); // PgDn
+    test_kit_type("\x1b");
+    SizedMenu menu(100);
+    EXPECT_EQ(menu.run(plain_list(), 0), 32);
+}
+
+TEST_F(ScreenTest, SizeChangeRedrawsAtTheNextKey) {
+    VtermScreen tall(40, 80);
+    test_kit_type_scan(80); // Down, drawn at 25 rows
+    test_kit_resize(40);
+    test_kit_type_scan(80); // Down: the whole screen again, at 40 rows
+    test_kit_resize(24);
+    test_kit_type("\x1b");
+    SizedMenu menu(100);
+    menu.run(plain_list(), 0);
+    const auto& calls = test_kit().display_calls;
+    ASSERT_EQ(calls.size(), 3u);
+    const std::string out = test_kit_take_output();
+    std::string first_two = out.substr(0, static_cast<size_t>(calls[0] + calls[1]));
+    std::string at_40 = out.substr(first_two.size(), static_cast<size_t>(calls[2]));
+    std::string after_first_down = out.substr(static_cast<size_t>(calls[0]), calls[1]);
+    EXPECT_EQ(after_first_down.find("\x1b[2J"), std::string::npos); // still 25 rows: two rows
+    EXPECT_NE(at_40.find("\x1b[2J"), std::string::npos);
+    tall.feed(first_two + at_40);
+    EXPECT_EQ(tall.row(38), row_of(repeated('\xC4', 79)));
+    EXPECT_EQ(tall.row(36).substr(0, 11), "   item31  ");
+    EXPECT_EQ(tall.row(37), row_of("  " + repeated(' ', 71) + "3/100"));
+    EXPECT_EQ(tall.cell(7, 4).bg, 7);             // item2 selected
+    EXPECT_EQ(tall.row(23), row_of("   item18")); // the old rule is gone
+}
+
+// Files that cannot be shown: dark grey, unless highlighted.
+bool odd_items_dimmed(int index, void*) {
+    return index % 2 == 1;
+}
+
+TEST_F(ScreenTest, DimmedItems) {
+    test_kit_type_scan(80);
+    test_kit_type("\x1b");
+    SizedMenu menu(4);
+    MenuList list = plain_list();
+    list.row_text = size_text;
+    list.row_dim = odd_items_dimmed;
+    menu.run(list, 0);
+    show();
+    EXPECT_EQ(screen.cell(5, 4).fg, 7); // item0, shown
+    EXPECT_EQ(screen.cell(6, 4).fg, 0); // item1, dimmed but highlighted: the usual bar
+    EXPECT_EQ(screen.cell(6, 4).bg, 7);
+    EXPECT_EQ(screen.cell(6, 78).fg, 8);
+    EXPECT_EQ(screen.cell(8, 4).fg, 8); // item3, dimmed
+    EXPECT_EQ(screen.cell(8, 78).fg, 8);
+    EXPECT_EQ(screen.cell(8, 78).bg, 0);
+}
+
+// The find prompt and its messages on the key-help row, in both languages.
+TEST_F(ScreenTest, FindRow) {
+    struct {
+        const char* name;
+        Language language;
+        std::string keys;
+        std::string help_row;
+        int label_fg;
+        int cursor_column; // 0: parked at 79
+    } cases[] = {
+        {"the prompt", LANG_ENGLISH, "/it|1", " Find: it|1", 15, 12},
+        {"Spanish prompt", LANG_SPANISH, "/it", " Buscar: it", 15, 12},
+        {"Backspace edits", LANG_ENGLISH, "/ix\bt", " Find: it", 15, 10},
+        {"no match", LANG_ENGLISH, "/xyz\r", " No name contains xyz", 12, 0},
+        {"no match in Spanish", LANG_SPANISH, "/xyz\r", " Ning\xA3n nombre contiene xyz", 12, 0},
+        {"the next key brings the key help back", LANG_ENGLISH, "/xyz\rz",
+         " Enter open  Esc back  A-Z/0-9 jump  / find  PgUp/PgDn page", 15, 0},
+        {"Esc brings it back", LANG_ENGLISH, "/it\x1b",
+         " Enter open  Esc back  A-Z/0-9 jump  / find  PgUp/PgDn page", 15, 0},
+        {"a match brings it back", LANG_ENGLISH, "/m3\r",
+         " Enter open  Esc back  A-Z/0-9 jump  / find  PgUp/PgDn page", 15, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_kit_reset();
+        current_language = c.language;
+        test_kit_type(c.keys);
+        VtermScreen fresh;
+        SizedMenu menu(5);
+        EXPECT_THROW(menu.run(plain_list(), 0), TestKitInputExhausted);
+        term_flush();
+        fresh.feed(test_kit_take_output());
+        EXPECT_EQ(fresh.row(24), row_of(c.help_row));
+        EXPECT_EQ(fresh.cell(24, 2).fg, c.label_fg);
+        EXPECT_EQ(fresh.cursor_row(), 24);
+        EXPECT_EQ(fresh.cursor_column(), c.cursor_column != 0 ? c.cursor_column : 79);
+    }
 }
 
 } // namespace
