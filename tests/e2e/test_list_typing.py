@@ -77,3 +77,18 @@ def test_months_in_spanish(browse, archive):
     assert d.row(5 + names.index("BIG.ANS")).endswith("   2.1m  may 01 2024")
     d.send("/zzz", ENTER)
     d.wait_for(" Ning\u00fan nombre contiene zzz", row=24)
+
+
+def test_lists_use_a_taller_screen_whole(ftp, door, archive):
+    d = door(port=ftp.port, rows=40, answer_size=True)  # the terminal reports 40 rows
+    d.wait_for("Years", row=3)
+    d.send("1996", ENTER)
+    d.wait_for("Art packs from 1996", row=3)
+    d.send("s", ENTER)
+    d.wait_for("Files in sketchbook-96", row=3)
+    names = file_names(archive, "1996", "sketchbook-96")
+    d.wait_for("1/%d" % len(names), row=37)  # 32 list rows, then the counter
+    assert [d.row(5 + i).split()[0] for i in range(len(names))] == names  # all 31 at once
+    assert d.row(38) == "\u2500" * 79
+    assert d.row(39) == FILES_FOOTER
+    assert d.cursor() == (39, 79)
