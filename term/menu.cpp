@@ -197,18 +197,22 @@ void draw_find_row(const Menu& menu, MessageId label, int label_colour, const ch
 // Reads the find text on the key-help row, the cursor after it. Every key
 // goes to the prompt until Enter or "/" (true) or Esc (false); Backspace and
 // DEL (which the kit reports as an extended key, as it does Delete) erase.
+// The row is drawn once; then each key sends only the character it adds or
+// takes away, as slow links want.
 bool read_find_text(const Menu& menu, char* text) {
     int length = 0;
     text[0] = '\0';
+    draw_find_row(menu, MSG_FIND_PROMPT, 15, text);
     for (;;) {
-        draw_find_row(menu, MSG_FIND_PROMPT, 15, text);
         KeyCode key = key_read();
         int c = key.value;
         bool erase =
             key.kind == KEY_KIND_NAV ? c == KEY_OTHER : c == CHAR_BACKSPACE || c == CHAR_DEL;
         if (erase) {
-            length = length > 0 ? length - 1 : 0;
-            text[length] = '\0';
+            if (length > 0) {
+                text[--length] = '\0';
+                term_write_str("\b \b");
+            }
         } else if (key.kind == KEY_KIND_NAV) {
             continue; // arrows and pages do nothing here
         } else if (c == CHAR_ENTER || c == CHAR_FIND) {
@@ -218,6 +222,7 @@ bool read_find_text(const Menu& menu, char* text) {
         } else if (c >= CHAR_SPACE && c <= LAST_PRINTABLE && length < LIST_FIND_SIZE - 1) {
             text[length++] = static_cast<char>(c);
             text[length] = '\0';
+            term_write(&text[length - 1], 1); // printable ASCII only, so safe as it is
         }
     }
 }

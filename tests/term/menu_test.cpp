@@ -372,6 +372,18 @@ TEST(ListMenu, Find) {
     check_outcomes(cases);
 }
 
+// Over a slow link the prompt costs the bytes the caller typed: after the
+// row is drawn once, a character is one byte and an erase three.
+TEST(ListMenu, FindPromptSendsOnlyWhatChanges) {
+    Session s =
+        run_menu(numbered(100), 0, nullptr, typed("/ab") + std::vector<Key>{BACKSPACE, ESC, ESC});
+    ASSERT_EQ(s.chunks.size(), 6u); // the list, the prompt, "a", "b", the erase, the list again
+    EXPECT_NE(s.chunks[1].find("Find: "), std::string::npos);
+    EXPECT_EQ(s.chunks[2], "a");
+    EXPECT_EQ(s.chunks[3], "b");
+    EXPECT_EQ(s.chunks[4], "\b \b");
+}
+
 // The caller keeps the last find, so a list shown again (or the next
 // level's) repeats it on an empty prompt.
 TEST(ListMenu, LastFindKeptAcrossMenus) {
