@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "kit/console_keys.h"
 #include "kit/link_plan.h"
@@ -60,6 +61,12 @@ int console_read_keys(uint8_t* buffer, int size);
 void console_restore();
 
 // --- byte streams: pipes and files (link_win32_stream.cpp) -------------------
+// Runs write_all over a copy of the bytes on a thread of its own and waits
+// for it at most timeout_ms: the time-out for writes Windows cannot bound
+// (pipes, blocking sends). An abandoned write ends with the process, which
+// the caller's failure ends. False when the write failed or took too long.
+bool stream_write_timed(const std::function<bool(const uint8_t*, size_t)>& write_all,
+                        const uint8_t* bytes, size_t count, int timeout_ms);
 // > 0 bytes read, 0 the end of the link, < 0 an error.
 int stream_read(HANDLE h, uint8_t* buffer, int size);
 // Writes all bytes; timeout_ms < 0 waits as long as the handle needs.

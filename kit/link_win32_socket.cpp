@@ -46,7 +46,6 @@ bool file_io(bool write, HANDLE h, void* bytes, DWORD size, DWORD* done) {
     return ok != 0;
 }
 
-// Without Winsock a time-out cannot be set: the write is waited for.
 bool file_write(const uint8_t* bytes, size_t count) {
     while (count > 0) {
         DWORD piece = static_cast<DWORD>(count < WIN32_WRITE_PIECE ? count : WIN32_WRITE_PIECE);
@@ -67,6 +66,36 @@ int file_read(uint8_t* buffer, int size) {
         return -1;
     }
     return static_cast<int>(n);
+}
+
+// Sends all bytes, waiting as long as the socket needs.
+bool send_all(const uint8_t* bytes, size_t count) {
+    if (socket_as_file) {
+        return file_write(bytes, count);
+    }
+    while (count > 0) {
+        int piece = static_cast<int>(count < WIN32_WRITE_PIECE ? count : WIN32_WRITE_PIECE);
+        int n = send(win32_link.socket, reinterpret_cast<const char*>(bytes), piece, 0);
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<size_t>(n);
+            continue;
+        }
+        int code = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+        if (code == WSAEINTR) {
+            continue;
+        }
+        if (code == WSAENOTSOCK) {
+            socket_as_file = true;
+            return file_write(bytes, count);
+        }
+        // A socket the BBS left non-blocking: wait instead of spinning.
+        if (code == WSAEWOULDBLOCK && wait_ready(win32_link.socket, false, -1)) {
+            continue;
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -115,35 +144,12 @@ int socket_read(uint8_t* buffer, int size) {
 }
 
 bool socket_write(const uint8_t* bytes, size_t count, int timeout_ms) {
-    if (socket_as_file) {
-        return file_write(bytes, count);
+    // A blocking send waits until all of it is buffered, which a caller who
+    // reads nothing never allows: a timed one runs on a thread of its own.
+    if (timeout_ms >= 0) {
+        return stream_write_timed(send_all, bytes, count, timeout_ms);
     }
-    while (count > 0) {
-        if (timeout_ms >= 0 && !wait_ready(win32_link.socket, false, timeout_ms)) {
-            return false;
-        }
-        int piece = static_cast<int>(count < WIN32_WRITE_PIECE ? count : WIN32_WRITE_PIECE);
-        int n = send(win32_link.socket, reinterpret_cast<const char*>(bytes), piece, 0);
-        if (n > 0) {
-            bytes += n;
-            count -= static_cast<size_t>(n);
-            continue;
-        }
-        int code = n == SOCKET_ERROR ? WSAGetLastError() : 0;
-        if (code == WSAEINTR) {
-            continue;
-        }
-        if (code == WSAENOTSOCK) {
-            socket_as_file = true;
-            return file_write(bytes, count);
-        }
-        // A socket the BBS left non-blocking: wait instead of spinning.
-        if (code == WSAEWOULDBLOCK && wait_ready(win32_link.socket, false, timeout_ms)) {
-            continue;
-        }
-        return false;
-    }
-    return true;
+    return send_all(bytes, count);
 }
 
 #endif // _WIN32

@@ -1,6 +1,7 @@
 // Byte-stream handles on Windows (pipes, files, comm ports, a console with
 // virtual-terminal input): ReadFile and WriteFile. A pipe write cannot be
-// given a time-out, so a timed write runs on a thread of its own.
+// given a time-out, so a timed write runs on a thread of its own (as does a
+// timed socket send).
 #ifdef _WIN32
 
 #include "kit/link_win32.h"
@@ -28,8 +29,7 @@ bool write_all(HANDLE h, const uint8_t* bytes, size_t count) {
     return true;
 }
 
-// A timed write on its own thread, abandoned when it takes too long: the
-// process is ending then, which ends that thread too.
+// A timed write's state, shared with its thread, which may outlive the wait.
 struct TimedWrite {
     std::mutex lock;
     std::condition_variable finished;
@@ -38,12 +38,15 @@ struct TimedWrite {
     std::vector<uint8_t> bytes;
 };
 
-bool write_timed(HANDLE h, const uint8_t* bytes, size_t count, int timeout_ms) {
+} // namespace
+
+bool stream_write_timed(const std::function<bool(const uint8_t*, size_t)>& write_all,
+                        const uint8_t* bytes, size_t count, int timeout_ms) {
     auto job = std::make_shared<TimedWrite>();
     job->bytes.assign(bytes, bytes + count);
     try {
-        std::thread([job, h] {
-            bool ok = write_all(h, job->bytes.data(), job->bytes.size());
+        std::thread([job, write_all] {
+            bool ok = write_all(job->bytes.data(), job->bytes.size());
             std::lock_guard<std::mutex> hold(job->lock);
             job->done = true;
             job->ok = ok;
@@ -56,8 +59,6 @@ bool write_timed(HANDLE h, const uint8_t* bytes, size_t count, int timeout_ms) {
     job->finished.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] { return job->done; });
     return job->done && job->ok;
 }
-
-} // namespace
 
 int stream_read(HANDLE h, uint8_t* buffer, int size) {
     for (;;) {
@@ -75,7 +76,11 @@ int stream_read(HANDLE h, uint8_t* buffer, int size) {
 }
 
 bool stream_write(HANDLE h, const uint8_t* bytes, size_t count, int timeout_ms) {
-    return timeout_ms >= 0 ? write_timed(h, bytes, count, timeout_ms) : write_all(h, bytes, count);
+    if (timeout_ms < 0) {
+        return write_all(h, bytes, count);
+    }
+    return stream_write_timed([h](const uint8_t* b, size_t n) { return write_all(h, b, n); }, bytes,
+                              count, timeout_ms);
 }
 
 #endif // _WIN32

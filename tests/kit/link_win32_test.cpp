@@ -212,6 +212,17 @@ TEST_F(KitWin32Link, HandleThatIsNoSocketIsAByteStream) {
     EXPECT_EQ(probe.wait(), 0);
 }
 
+// A caller who reads nothing: once the socket's buffers are full the
+// shortened send time-out ends the session as carrier lost.
+TEST_F(KitWin32Link, CallerWhoStopsReadingIsCarrierLost) {
+    ASSERT_TRUE(SetEnvironmentVariableA("QUILT_SEND_TIMEOUT_MS", "300"));
+    Probe probe;
+    probe.start("-SOCKET " + theirs_arg() + " -PROBE-FLOOD", reinterpret_cast<HANDLE>(theirs));
+    SetEnvironmentVariableA("QUILT_SEND_TIMEOUT_MS", nullptr);
+    close_theirs();
+    EXPECT_EQ(probe.wait(), 3); // KIT_EXIT_CARRIER_LOST; ours is never read
+}
+
 TEST_F(KitWin32Link, HandleThatIsNothingIsAStartUpError) {
     Probe probe;
     probe.start("-SOCKET 123456", nullptr);
