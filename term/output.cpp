@@ -141,27 +141,27 @@ void term_set_color(int foreground, int background) {
     current_bg = background;
 }
 
-int term_format_rendition(char* out, int attribute, bool ice, bool bright_codes) {
+int term_format_rendition(char* seq, int attribute, bool ice, bool bright_codes) {
     const bool bright = (attribute & ATTR_BRIGHT) != 0;
     const bool blink_bit = (attribute & ATTR_BLINK) != 0;
     const bool bright_background = bright_codes && ice && blink_bit;
     int n = 0;
-    out[n++] = '\x1b';
-    out[n++] = '[';
-    out[n++] = '0';
-    out[n++] = ';';
+    seq[n++] = '\x1b';
+    seq[n++] = '[';
+    seq[n++] = '0';
+    seq[n++] = ';';
     if (bright && !bright_codes) {
-        out[n++] = '1';
-        out[n++] = ';';
+        seq[n++] = '1';
+        seq[n++] = ';';
     }
     if (blink_bit && !bright_background) {
-        out[n++] = '5';
-        out[n++] = ';';
+        seq[n++] = '5';
+        seq[n++] = ';';
     }
-    n += put_colour(out + n, bright && bright_codes ? 90 : 30, attribute & 7);
-    out[n++] = ';';
-    n += put_colour(out + n, bright_background ? 100 : 40, (attribute >> 4) & 7);
-    out[n++] = 'm';
+    n += put_colour(seq + n, bright && bright_codes ? 90 : 30, attribute & 7);
+    seq[n++] = ';';
+    n += put_colour(seq + n, bright_background ? 100 : 40, (attribute >> 4) & 7);
+    seq[n++] = 'm';
     return n;
 }
 

@@ -32,7 +32,7 @@ void term_set_color(int foreground, int background);
 // brightening it and blink as blinking. Otherwise bold ("1") and blink ("5"):
 // PC BBS terminals brighten bold, and show blink as a bright background
 // once told ESC[?33h.
-int term_format_rendition(char* out, int attribute, bool ice, bool bright_codes);
+int term_format_rendition(char* seq, int attribute, bool ice, bool bright_codes);
 // Cursor to row, column (1-based).
 void term_goto(int row, int column);
 // Writes text, turning pipe codes into colour changes.
