@@ -34,6 +34,10 @@ void test_kit_type_scan(int scan_code) {
     kit_state.script.push_back({KIT_EVENT_EXTENDED, 1, static_cast<uint8_t>(scan_code)});
 }
 
+void test_kit_after_output() {
+    kit_state.script.push_back({TEST_KIT_EVENT_AFTER_OUTPUT, 1, 0});
+}
+
 void test_kit_pause() {
     kit_state.script.push_back({TEST_KIT_EVENT_PAUSE, 1, 0});
 }
@@ -77,6 +81,7 @@ void kit_init() {}
 
 void kit_display(const char* bytes, int count, int) {
     kit_state.display_calls.push_back(count);
+    kit_state.output_seen = true;
     kit_state.output.append(bytes, static_cast<size_t>(count));
 }
 
@@ -84,6 +89,21 @@ int kit_input_event(KitInputEvent* event, int timeout_ms, int) {
     ++kit_state.input_calls;
     while (!kit_state.script.empty() && kit_state.script.front().kind < 0) {
         const KitInputEvent step = kit_state.script.front();
+        if (step.kind == TEST_KIT_EVENT_AFTER_OUTPUT) {
+            if (!kit_state.mark_reached) {
+                kit_state.mark_reached = true; // output from here on counts
+                kit_state.output_seen = false;
+            }
+            if (!kit_state.output_seen) {
+                if (timeout_ms == 0) {
+                    return 0;
+                }
+                throw TestKitInputExhausted{};
+            }
+            kit_state.script.pop_front();
+            kit_state.mark_reached = false;
+            continue;
+        }
         kit_state.script.pop_front();
         if (step.kind == TEST_KIT_EVENT_RESIZE) {
             kit_state.screen_rows = step.from_remote; // the rows ride in from_remote

@@ -24,8 +24,10 @@ struct TestKit {
     std::deque<KitInputEvent> script; // events still to deliver
     int input_calls = 0;              // kit_input_event calls made
     int exits = 0;
-    bool output_utf8 = false; // what kit_output_utf8() answers
-    int screen_columns = 80;  // what kit_screen_size reports
+    bool mark_reached = false; // the door has reached an after-output mark
+    bool output_seen = false;  // output since then
+    bool output_utf8 = false;  // what kit_output_utf8() answers
+    int screen_columns = 80;   // what kit_screen_size reports
     int screen_rows = 25;
     std::vector<std::string> log_lines; // every kit_log text, without date and node
     bool caller_has_ansi = true;        // what kit_caller_has_ansi answers
@@ -52,6 +54,12 @@ void test_kit_resize(int rows);
 // with the later time.
 constexpr int TEST_KIT_EVENT_CLOCK = -3;
 void test_kit_advance_clock(int ms);
+// A caller who answers what they see: the keys after this mark arrive only
+// once the door has sent output after reaching it. Until then every wait
+// finds nothing; a wait without a time-out then is a door that waits for a
+// key it never asked for, and throws TestKitInputExhausted.
+constexpr int TEST_KIT_EVENT_AFTER_OUTPUT = -4;
+void test_kit_after_output();
 int64_t test_kit_now_ms();          // the scripted clock (test_kit_reset makes it the key clock)
 std::string test_kit_take_output(); // output so far, then cleared
 // The caller's screen size that kit_screen_size reports from now on (reset: 80 x 25).

@@ -256,6 +256,17 @@ TEST_F(ScreenTest, NoticeEndsOnAnyOneKey) {
     }
 }
 
+TEST_F(ScreenTest, NoticeTakesAKeySentAsSoonAsItIsShown) {
+    // Keys typed ahead are dropped before the flush that shows the notice,
+    // never after it: a quick answer to the notice must count.
+    test_kit_type("ab");
+    test_kit_after_output();
+    test_kit_type("\rz");
+    screen_notice("http://localhost/", 0);
+    ASSERT_EQ(test_kit().script.size(), 1u);
+    EXPECT_EQ(key_read().value, 'z');
+}
+
 TEST_F(ScreenTest, NoticeDropsKeysTypedBeforeItWasDrawn) {
     test_kit_type("ab");
     ASSERT_TRUE(key_poll()); // 'a' held by a look-ahead
