@@ -172,7 +172,7 @@ void warn(std::vector<std::string>* warnings, const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
-    warnings->push_back(text_safe_name(line));
+    warnings->push_back(text_printable(line));
 }
 
 const SettingRow* row_of_key(const std::string& key) {

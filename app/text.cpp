@@ -13,12 +13,23 @@ bool text_equals_no_case(const char* a, const char* b) {
     return *a == *b;
 }
 
-std::string text_safe_name(const char* name) {
-    std::string safe(name);
-    for (char& c : safe) {
+std::string text_printable(const char* text) {
+    std::string shown(text);
+    for (char& c : shown) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127 || u == 255) {
             c = '?';
+        }
+    }
+    return shown;
+}
+
+std::string text_safe_name(const char* name) {
+    std::string safe;
+    for (char c : text_printable(name)) {
+        safe += c;
+        if (c == '|') {
+            safe += '|';
         }
     }
     return safe;

@@ -6,9 +6,14 @@
 // Whole-string comparison with A-Z folded to a-z (C library tolower).
 bool text_equals_no_case(const char* a, const char* b);
 
+// A copy of text from outside with bytes below 32, 127 and 255 shown as "?",
+// for the sysop's console and log.
+std::string text_printable(const char* text);
+
 // A copy of an archive name that is safe to print with pipe codes active:
 // bytes below 32, 127 and 255 become "?", so a name cannot send escape
-// sequences to the caller's terminal.
+// sequences to the caller's terminal, and "|" becomes "||", so it cannot
+// change colours either.
 std::string text_safe_name(const char* name);
 
 // One path segment of a web address: every byte but A-Z a-z 0-9 - . _ ~

@@ -156,7 +156,9 @@ bool is_hot_key(const char* hot_keys, int c) {
 void print_title(const char* title) {
     int columns = TITLE_LAST_COLUMN - TITLE_COLUMN + 1;
     for (const char* p = title; *p != '\0' && columns > 0; ++p) {
-        if (p[0] == '|' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9') {
+        if (p[0] == '|' && p[1] == '|') {
+            ++p; // the bar of a name: text, one column
+        } else if (p[0] == '|' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9') {
             char code[4] = {p[0], p[1], p[2], '\0'};
             term_print_pipe(code);
             p += 2;

@@ -180,6 +180,11 @@ void term_goto(int row, int column) {
 void term_print_pipe(const char* text) {
     const char* p = text;
     while (*p != '\0') {
+        if (p[0] == '|' && p[1] == '|') {
+            put_byte('|'); // a bar that is text, as outside names come
+            p += 2;
+            continue;
+        }
         if (p[0] == '|' && is_digit(p[1]) && is_digit(p[2])) {
             int value = (p[1] - '0') * 10 + (p[2] - '0');
             if (value <= 15) {

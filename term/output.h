@@ -35,7 +35,8 @@ void term_set_color(int foreground, int background);
 int term_format_rendition(char* seq, int attribute, bool ice, bool bright_codes);
 // Cursor to row, column (1-based).
 void term_goto(int row, int column);
-// Writes text, turning pipe codes into colour changes.
+// Writes text, turning pipe codes into colour changes; "||" is one "|" of
+// text, so a name from outside cannot change colours (text_safe_name).
 void term_print_pipe(const char* text);
 // printf into 1024 bytes (cut to 1023), then term_print_pipe.
 void term_printf_pipe(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,4 +1,5 @@
-// Text helpers: the percent-encoding of web address segments.
+// Text helpers: names made safe for pipe-code texts, and the percent-encoding
+// of web address segments.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,6 +7,22 @@
 #include "app/text.h"
 
 namespace {
+
+TEST(SafeName, ControlBytesAndBarsCannotReachTheTerminalAsCodes) {
+    struct {
+        const char* name;
+        const char* safe;
+    } cases[] = {
+        {"acid-big", "acid-big"},
+        {"red|12pack|00hidden", "red||12pack||00hidden"},
+        {"\x1b]0;owned\x07", "?]0;owned?"},
+        {"\x7F\xFF\xB3", "??\xB3"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_safe_name(c.name), c.safe) << c.name;
+    }
+}
 
 TEST(PercentEncode, EveryByteButTheUnreservedOnesBecomesUpperCaseHex) {
     struct {

@@ -291,6 +291,24 @@ def test_names_too_long_for_a_row_or_a_command(door, tmp_path):
         server.kill()
 
 
+def test_pipe_codes_in_a_name_are_shown_as_text(door, tmp_path):
+    painted = "red|12pack|00hidden"
+    steps = ["reply 220 ready"] + login()
+    steps += transfer_ok(*TOP)
+    steps += transfer_ok("LIST /pack/" + YEAR, dir_line(painted).encode())
+    steps += transfer_ok("LIST /pack/%s/%s/raw/" % (YEAR, painted), file_line("A.ANS", 10).encode())
+    server, d = start(door, tmp_path, steps + ["wait-close"])
+    try:
+        d.wait_list(YEARS)
+        d.send(ENTER)
+        d.wait_list(PACKS)
+        d.send(ENTER)
+        d.wait_for("Files in " + painted, row=3)
+        leave(d, 3)
+    finally:
+        server.kill()
+
+
 # ------------------------------------------------------- the caller's Esc --
 
 def slow_then_fine(command, data, place):

@@ -97,6 +97,7 @@ TEST_F(OutputTest, PipeCodes) {
         {"digit then letter", "|1a", "|1a", 7, 0},
         {"letter then digit", "|a1", "|a1", 7, 0},
         {"bar at the end", "ab|", "ab|", 7, 0},
+        {"two bars are one bar of text", "red||12x", "red|12x", 7, 0},
         {"bar and one digit at the end", "ab|1", "ab|1", 7, 0},
         {"control bytes pass unchanged", "\x1b[K", "\x1b[K", 7, 0},
         {"bright foreground keeps background", "|17|12x", "\x1b[0;37;44m\x1b[0;1;31;44mx", 12, 1},
