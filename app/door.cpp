@@ -95,7 +95,7 @@ void hand_settings_to_kit(KitSettings* kit) {
 // One line of plain text, not one escape sequence (the caller's terminal
 // would print them), then back to the BBS as a caller who left.
 [[noreturn]] void end_for_a_caller_without_ansi() {
-    door_log_notice("the caller has no ANSI terminal");
+    kit_log("notice: the caller has no ANSI terminal");
     term_write_str(message_text(MSG_NEEDS_ANSI));
     term_write_str("\r\n");
     term_flush();

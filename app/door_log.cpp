@@ -4,7 +4,6 @@
 #include "app/door_log.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 
 #include "kit/kit.h"
@@ -49,13 +48,4 @@ void door_log_file_showing(const char* path, int32_t bytes) {
     std::snprintf(file_timing.path, sizeof file_timing.path, "%s", path);
     file_timing.bytes = bytes;
     key_on_next_wait(log_file_shown);
-}
-
-void door_log_notice(const char* format, ...) {
-    char text[LOG_TEXT_SIZE];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    kit_log("notice: %s", text);
 }

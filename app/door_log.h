@@ -1,5 +1,6 @@
-// The door's own lines in the sysop's log: the session's start, every file
-// shown and every notice with its reason (archive failures: archive_wait.h).
+// The door's own lines in the sysop's log: the session's start and every
+// file shown. (Notices are logged where they are drawn, "notice: ..."; the
+// archive's failures in archive_wait.h.)
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,3 @@ void door_log_file_opening();
 // The file's bytes are in; the next key wait (its first screen is then
 // complete) logs "file shown: PATH, N bytes, M ms to the first screen".
 void door_log_file_showing(const char* path, int32_t bytes);
-
-// "notice: TEXT" for a notice that the caller is about to see.
-void door_log_notice(const char* format, ...) __attribute__((format(printf, 1, 2)));

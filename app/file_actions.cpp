@@ -12,6 +12,7 @@
 #include "app/text.h"
 #include "ftp/control.h"
 #include "ftp/transfer.h"
+#include "kit/kit.h"
 #include "term/keys.h"
 #include "term/messages.h"
 #include "term/output.h"
@@ -131,7 +132,7 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         }
     }
     if (info == nullptr) {
-        door_log_notice("no information file in %s", listing_path);
+        kit_log("notice: no information file in %s", listing_path);
         term_goto(screen_layout(screen_rows()).status_row, 3);
         term_print_pipe("|12");
         term_print_pipe(message_text(MSG_NO_DIZ));
@@ -159,7 +160,7 @@ void show_pack_info(const Listing& pack, const char* listing_path, const char* w
         return;
     }
     if (!file.bytes) {
-        door_log_notice("connection lost: %s%s not fetched", listing_path, info->name);
+        kit_log("notice: connection lost: %s%s not fetched", listing_path, info->name);
         term_set_color(7, 0);
         term_write_str("\x1b[2J\x1b[1;1H");
         term_print_pipe("|12");
@@ -199,12 +200,12 @@ ViewExit open_one(const ListingEntry& entry, const char* listing_path, const cha
     print_download_line(entry.name);
 
     if (has_unshowable_extension(entry.name)) {
-        door_log_notice("%s: %s", too_big ? "too big" : "cannot show", path);
+        kit_log("notice: %s: %s", too_big ? "too big" : "cannot show", path);
         screen_notice(address.c_str(), too_big ? 1 : 0);
         return VIEW_LEAVE;
     }
     if (too_big) {
-        door_log_notice("too big: %s, %ld bytes listed", path, static_cast<long>(entry.size));
+        kit_log("notice: too big: %s, %ld bytes listed", path, static_cast<long>(entry.size));
         screen_notice(address.c_str(), 1);
         return VIEW_LEAVE;
     }
@@ -227,7 +228,7 @@ ViewExit open_one(const ListingEntry& entry, const char* listing_path, const cha
         return VIEW_LEAVE;
     }
     if (!file.bytes) {
-        door_log_notice("connection lost: %s not fetched", path);
+        kit_log("notice: connection lost: %s not fetched", path);
         term_goto(7, 3);
         term_print_pipe("|12");
         term_print_pipe(message_text(MSG_CONNECTION_LOST));
@@ -241,7 +242,7 @@ ViewExit open_one(const ListingEntry& entry, const char* listing_path, const cha
     int32_t content_length = sauce_scan(as_bytes(file), file.length, &sauce_width);
     if (is_binary_content(as_bytes(file), content_length)) {
         file.bytes.reset();
-        door_log_notice("cannot show: %s, binary content", path);
+        kit_log("notice: cannot show: %s, binary content", path);
         screen_notice(address.c_str(), 0);
         return VIEW_LEAVE;
     }

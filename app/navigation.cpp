@@ -15,6 +15,7 @@
 #include "app/text.h"
 #include "ftp/control.h"
 #include "ftp/listing.h"
+#include "kit/kit.h"
 #include "term/keys.h"
 #include "term/menu.h"
 #include "term/messages.h"
@@ -165,7 +166,7 @@ void show_reading_line() {
 }
 
 void show_lost_on_status_line(const char* path) {
-    door_log_notice("connection lost: no listing of %s", path);
+    kit_log("notice: connection lost: no listing of %s", path);
     goto_status_line();
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_CONNECTION_LOST));
@@ -174,7 +175,7 @@ void show_lost_on_status_line(const char* path) {
 }
 
 void show_unreachable() {
-    door_log_notice("the archive cannot be reached");
+    kit_log("notice: the archive cannot be reached");
     term_write_str("\r\n\r\n");
     term_print_pipe("|12");
     term_print_pipe(message_text(MSG_UNREACHABLE));
