@@ -33,6 +33,7 @@ constexpr const char* DEFAULT_TEXTS[KIT_TEXT_COUNT] = {
     "Your time in this door is used up: returning you to the BBS.", // the session frames it
     "No key pressed for a while: returning you to the BBS.",
     "No key pressed for a while: press a key to stay in the door.",
+    "", // no terminal mode to undo until the door sets one
 };
 
 // Where the question of the caller's screen size stands.

@@ -124,8 +124,10 @@ enum KitText {
     KIT_TEXT_TIME_UP = 0,            // the caller's time in the door is used up
     KIT_TEXT_INACTIVITY = 1,         // no key for the inactivity limit
     KIT_TEXT_INACTIVITY_WARNING = 2, // one line, shown before the limit
+    KIT_TEXT_TERMINAL_RESTORE = 3,   // bytes that undo a terminal mode the door set;
+                                     // sent before the kit's own last words
 };
-constexpr int KIT_TEXT_COUNT = 3;
+constexpr int KIT_TEXT_COUNT = 4;
 // Replaces one of them; the text is kept by pointer and must outlive the session.
 void kit_set_text(KitText id, const char* text);
 

@@ -322,8 +322,10 @@ void session_end(int exit_code, const char* message) {
     if (message && session.started && !link_broken) {
         std::unique_lock<std::timed_mutex> hold(output_lock, std::defer_lock);
         if (hold.try_lock_for(std::chrono::milliseconds(END_MESSAGE_TIMEOUT_MS))) {
-            // The last words stand apart from whatever the screen held.
-            std::string text = std::string("\r\n\r\n") + message + "\r\n";
+            // The last words stand apart from whatever the screen held, in
+            // the terminal's ordinary modes.
+            const char* restore = texts_get(KIT_TEXT_TERMINAL_RESTORE);
+            std::string text = std::string(restore ? restore : "") + "\r\n\r\n" + message + "\r\n";
             write_encoded(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                           END_MESSAGE_TIMEOUT_MS);
         }

@@ -450,10 +450,12 @@ ViewExit art_view(const uint8_t* bytes, int32_t length, const char* web_address,
     const bool ice_mode = owner.grid.ice != 0 && !kit_output_utf8();
     if (ice_mode) {
         term_write_str(ICE_MODE_ON);
+        kit_set_text(KIT_TEXT_TERMINAL_RESTORE, ICE_MODE_OFF); // should the kit end the session
     }
     ViewExit exit = show(&owner.grid, file);
     if (ice_mode) {
         term_write_str(ICE_MODE_OFF);
+        kit_set_text(KIT_TEXT_TERMINAL_RESTORE, nullptr);
     }
     return exit;
 }

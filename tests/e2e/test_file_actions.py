@@ -173,3 +173,16 @@ def test_ice_art_asks_the_terminal_or_sends_bright_backgrounds(browse, archive, 
     else:  # the blink bit, with the terminal told to show it as a bright background
         assert art.count(b"\x1b[?33h") == 1 and b"\x1b[0;5;34;47m" in art
         assert b"\x1b[?33l" not in art and out.count(b"\x1b[?33l") == 1
+
+
+def test_ice_mode_is_undone_when_the_kit_ends_the_session_mid_view(browse, archive, tmp_path):
+    # The caller idles on iCE art until the limit ends the session: the
+    # terminal is told to leave the mode before the kit's last words.
+    config = tmp_path / "quilt.cfg"
+    config.write_text("InactivitySeconds = 3\n")
+    d = browse(["-C", str(config)])
+    open_in(d, archive, "2024", "studio-nights", "ICEFLOE.ANS")
+    d.wait_for("floes under the aurora")
+    assert d.wait_exit() == 4
+    out = d.output()
+    assert 0 <= out.rfind(b"\x1b[?33h") < out.rfind(b"\x1b[?33l") < out.find(b"No key pressed")
