@@ -275,9 +275,12 @@ class Door:
             time.sleep(POLL_S)
 
     def wait_exit(self, timeout=WAIT_S):
-        """The exit code, once the process has ended and its output is read."""
+        """The exit code, once the process has ended and its output and its
+        stderr are read."""
         code = self.proc.wait(timeout)
         self.eof.wait(timeout)
+        for t in self._readers:
+            t.join(timeout)
         return code
 
     def running(self):

@@ -56,11 +56,17 @@ def walk_to_files(d):
     d.wait_list(FILES)
 
 
-def reported(d, server, *words):
-    """The door's stderr (no log file here) has a failure line naming the
-    archive and holding each of words."""
+def reported(d, server, *words, timeout=5.0):
+    """The door's stderr (no log file here) has, or soon has, a failure line
+    naming the archive and holding each of words. Stderr is read by a thread
+    of its own, so the line may come a little after the screen shows why."""
     prefix = "archive %s:%d: " % (HOST, server.port)
-    lines = [l for l in d.stderr.decode("latin-1").splitlines() if l.startswith(prefix)]
+    deadline = time.monotonic() + timeout
+    while True:
+        lines = [l for l in d.stderr.decode("latin-1").splitlines() if l.startswith(prefix)]
+        if any(all(w in l for w in words) for l in lines) or time.monotonic() > deadline:
+            break
+        time.sleep(0.02)
     assert any(all(w in l for w in words) for l in lines), lines
 
 
