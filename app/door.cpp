@@ -151,8 +151,8 @@ void door_startup(const DoorCommandLine& command_line, int show_window_command) 
     kit.inactivity_seconds = static_cast<uint16_t>(door_settings.inactivity_seconds);
     kit.inactivity_warning_seconds =
         static_cast<uint16_t>(door_settings.inactivity_warning_seconds);
+    kit.session_language = current_language == LANG_SPANISH ? "Spanish" : "English";
     kit_init();
-    door_log_session_start();
     if (!kit_caller_has_ansi()) {
         end_for_a_caller_without_ansi();
     }

@@ -8,7 +8,6 @@
 
 #include "kit/kit.h"
 #include "term/keys.h"
-#include "term/messages.h"
 
 namespace {
 
@@ -32,13 +31,6 @@ void log_file_shown() {
 }
 
 } // namespace
-
-void door_log_session_start() {
-    char session[LOG_TEXT_SIZE];
-    kit_session_text(session, sizeof session);
-    kit_log("session start: %s, language %s", session,
-            current_language == LANG_SPANISH ? "Spanish" : "English");
-}
 
 void door_log_file_opening() {
     file_timing.opening = Clock::now();

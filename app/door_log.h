@@ -1,13 +1,9 @@
-// The door's own lines in the sysop's log: the session's start and every
-// file shown. (Notices are logged where they are drawn, "notice: ..."; the
-// archive's failures in archive_wait.h.)
+// The door's own lines in the sysop's log: every file shown. (The kit logs
+// the session's start and end; notices are logged where they are drawn,
+// "notice: ..."; the archive's failures in archive_wait.h.)
 #pragma once
 
 #include <cstdint>
-
-// "session start: user ..., node ..., link ..., time left ..., charset ...,
-// language ...". After kit_init.
-void door_log_session_start();
 
 // Marks the start of opening a file (the caller's Enter or I).
 void door_log_file_opening();

@@ -34,7 +34,7 @@ constexpr uint8_t fkey(int n) {
 // VT52 and VT100 terminals without function keys: the keypad in its
 // application modes (VT52 "ESC ? letter", VT100 "ESC O lower-case letter")
 // gives digit n as Fn for the digits 1 to 7 ("q" to "w").
-const KeySequence KEYMAP_TABLE[KEYMAP_SEQUENCE_COUNT] = {
+constexpr KeySequence KEYMAP_TABLE[KEYMAP_SEQUENCE_COUNT] = {
     {"\x1b"
      "A",
      SCAN_UP, "ESC A"},
@@ -114,6 +114,9 @@ const KeySequence KEYMAP_TABLE[KEYMAP_SEQUENCE_COUNT] = {
     {"\x7f", SCAN_DELETE, "DEL"},
     {"\x07", SCAN_DELETE, "Ctrl-G"},
 };
+// Every row filled: a row too few would leave a null one at the end.
+static_assert(KEYMAP_TABLE[KEYMAP_SEQUENCE_COUNT - 1].bytes != nullptr,
+              "the key table has a row for every count");
 
 namespace {
 

@@ -45,6 +45,7 @@ struct KitSettings {
     int show_window_command = 0;                 // Windows nCmdShow; 2, 6, 7 mean minimised
     int output_utf8 = -1;  // without -CP437UTF8: 1 UTF-8, 0 CP437, -1 the kit's choice
     long max_minutes = -1; // without -MAXTIME: most minutes in the door; -1 none
+    const char* session_language = nullptr; // named in the log's session-start line
 };
 
 // The kit's single settings record. Starts with the kit's defaults.

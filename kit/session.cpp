@@ -271,6 +271,13 @@ void kit_init() {
     }
     session.started_ms = input_now_ms();
     session.started = true;
+    // Logged before the reader starts: a link that is already gone ends
+    // the session from there at once, and its end line must follow this.
+    char started[KIT_MESSAGE_SIZE];
+    kit_session_text(started, sizeof started);
+    const char* language = kit_settings().session_language;
+    kit_log("session start: %s%s%s", started, language ? ", language " : "",
+            language ? language : "");
     input_start(input_link());
 }
 

@@ -57,6 +57,20 @@ def test_log_of_a_session_that_shows_a_file_loses_the_archive_and_hangs_up(
     assert b"archive 127.0.0.1" not in d.stderr  # the log has them
 
 
+def test_a_link_gone_before_the_first_key_still_logs_the_start_first(tmp_path):
+    # The BBS closed the link before the door began: the reader ends the
+    # session at once, and the log still tells the session from its start.
+    import subprocess
+    log = tmp_path / "quilt.log"
+    for _ in range(5):
+        log.unlink(missing_ok=True)
+        run = subprocess.run([conftest.QUILT_BIN, "-STDIO", "-G", "0", "-LOG", str(log)],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        texts = log_texts(log)
+        assert texts[0].startswith("session start: user Caller"), texts
+        assert texts[-1].startswith("session end: exit code %d" % run.returncode), texts
+
+
 def test_without_a_log_the_archive_failures_go_to_stderr(door):
     d = door(port=1)
     d.wait_for("can't be reached right now.", row=3)
