@@ -10,7 +10,8 @@ namespace {
 std::atomic<const char*> door_texts[KIT_TEXT_COUNT] = {};
 
 bool valid(KitText id) {
-    return id >= 0 && id < KIT_TEXT_COUNT;
+    const int i = static_cast<int>(id); // an id from outside may be any number
+    return i >= 0 && i < KIT_TEXT_COUNT;
 }
 
 } // namespace
