@@ -9,22 +9,14 @@ usage: bench/enter_to_art.py [QUILT_BIN] [RUNS]
 import os
 import random
 import select
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-sys.path.insert(0, "/usr/lib/python3/dist-packages")
-from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
-from pyftpdlib.handlers import FTPHandler  # noqa: E402
-from pyftpdlib.servers import FTPServer  # noqa: E402
-import logging  # noqa: E402
-from pyftpdlib.log import config_logging  # noqa: E402
+from one_file_archive import one_file_archive
 
-config_logging(level=logging.ERROR)
+
 SIZE = 2097152  # the largest file the door downloads for viewing
 
 
@@ -103,36 +95,21 @@ def curl_run(port):
 def main():
     quilt = sys.argv[1] if len(sys.argv) > 1 else "build-release/quilt"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    root = tempfile.mkdtemp(prefix="quilt-bench-")
-    try:
-        raw = os.path.join(root, "pack", "2000", "big", "raw")
-        os.makedirs(raw)
-        with open(os.path.join(raw, "DENSE.ANS"), "wb") as f:
-            f.write(dense_art(SIZE))
-        auth = DummyAuthorizer()
-        auth.add_anonymous(root)
-        handler = type("Handler", (FTPHandler,), {"authorizer": auth})
-        server = FTPServer(("127.0.0.1", 0), handler)
-        port = server.address[1]
-        threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.05}, daemon=True).start()
+    with one_file_archive("DENSE.ANS", dense_art(SIZE)) as port:
         door, curl, rss = [], [], []
         for _ in range(runs):
             t, r = door_run(quilt, port)
             door.append(t); rss.append(r)
             curl.append(curl_run(port))
-        server.close_all()
-        d, c = statistics.median(door), statistics.median(curl)
-        print("runs: %d each, alternating; file %d bytes" % (runs, SIZE))
-        print("door: Enter -> first pager screen written: median %.1f ms (min %.1f, max %.1f)"
-              % (d * 1e3, min(door) * 1e3, max(door) * 1e3))
-        print("curl: fetch of the same file:              median %.1f ms (min %.1f, max %.1f)"
-              % (c * 1e3, min(curl) * 1e3, max(curl) * 1e3))
-        print("ratio door/curl: %.2f" % (d / c))
-        print("door peak RSS while showing it: median %d KiB, max %d KiB"
-              % (statistics.median(rss), max(rss)))
-    finally:
-        shutil.rmtree(root)
-
+    d, c = statistics.median(door), statistics.median(curl)
+    print("runs: %d each, alternating; file %d bytes" % (runs, SIZE))
+    print("door: Enter -> first pager screen written: median %.1f ms (min %.1f, max %.1f)"
+          % (d * 1e3, min(door) * 1e3, max(door) * 1e3))
+    print("curl: fetch of the same file:              median %.1f ms (min %.1f, max %.1f)"
+          % (c * 1e3, min(curl) * 1e3, max(curl) * 1e3))
+    print("ratio door/curl: %.2f" % (d / c))
+    print("door peak RSS while showing it: median %d KiB, max %d KiB"
+          % (statistics.median(rss), max(rss)))
 
 if __name__ == "__main__":
     main()

@@ -11,23 +11,15 @@ against the same server, and each median is compared with the first's.
 import os
 import random
 import select
-import shutil
 import socket
 import statistics
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-sys.path.insert(0, "/usr/lib/python3/dist-packages")
-from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
-from pyftpdlib.handlers import FTPHandler  # noqa: E402
-from pyftpdlib.servers import FTPServer  # noqa: E402
-import logging  # noqa: E402
-from pyftpdlib.log import config_logging  # noqa: E402
+from one_file_archive import one_file_archive
 
-config_logging(level=logging.ERROR)
+
 ROWS = 400  # art rows: the pager shows 23 at a time
 PGDN, PGUP, DOWN, UP = b"\x1b[6~", b"\x1b[5~", b"\x1b[B", b"\x1b[A"
 PAGE_END = b"\x1b[K"  # the last bytes of a pager page, after its key help
@@ -114,20 +106,10 @@ def main():
         moves = int(args[1])
         args = args[2:]
     doors = args or ["build-release/quilt"]
-    root = tempfile.mkdtemp(prefix="quilt-bench-")
-    try:
-        raw = os.path.join(root, "pack", "2000", "big", "raw")
-        os.makedirs(raw)
-        with open(os.path.join(raw, "TALL.ANS"), "wb") as f:
-            f.write(dense_art(ROWS))
-        auth = DummyAuthorizer()
-        auth.add_anonymous(root)
-        handler = type("Handler", (FTPHandler,), {"authorizer": auth})
-        server = FTPServer(("127.0.0.1", 0), handler)
-        threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.05}, daemon=True).start()
+    with one_file_archive("TALL.ANS", dense_art(ROWS)) as port:
         first = {}
         for quilt in doors:
-            times = run(quilt, server.address[1], moves)
+            times = run(quilt, port, moves)
             print("door %s on a TCP socket link (127.0.0.1), %d moves of each kind" % (quilt, moves))
             for kind, samples in times.items():
                 ms = sorted(t * 1e3 for t in samples)
@@ -136,10 +118,6 @@ def main():
                 print("  %-10s key -> whole page at the caller: median %.2f ms (min %.2f, p90 %.2f,"
                       " max %.2f); %.3f x the first door's median"
                       % (kind, median, ms[0], ms[int(len(ms) * 0.9)], ms[-1], median / first[kind]))
-        server.close_all()
-    finally:
-        shutil.rmtree(root)
-
 
 if __name__ == "__main__":
     main()
